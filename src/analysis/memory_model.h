@@ -1,0 +1,108 @@
+#pragma once
+// The run's store: the Workspace with the 64 KB target memory, the state of
+// every target address, the vector slots, the CODE and SUBR lists and flags.
+// Memory and states are held in 256-byte pages selected by the address's high
+// byte, obtained once at set-up and kept for the whole run.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "analysis/trace_stack.h"
+
+namespace dadaze {
+
+struct TextOut;
+struct TextIn;
+struct BinPlatform;
+
+// Ranked Unloaded < Loaded < DataRef < Code < JumpTarget < SubrEntry <
+// VectorEntry; the numbers are not the ranking.
+enum class AddressState : std::uint8_t {
+    Unloaded = 0,
+    Loaded = 1,
+    DataRef = 2,
+    Code = 3,
+    SubrEntry = 4,
+    JumpTarget = 5,
+    VectorEntry = 6,
+};
+
+enum class VectorState : std::uint8_t { Disabled = 0, FromImage = 1, Defined = 2 };
+
+struct VectorSlot {
+    std::uint16_t address = 0;  // meaningful only while the slot is Defined
+    VectorState state = VectorState::Disabled;
+};
+
+inline constexpr int kPageCount = 256;
+inline constexpr int kPageSize = 256;
+inline constexpr std::size_t kCodeListLimit = 1000;
+inline constexpr std::size_t kSubrListLimit = 2000;
+inline constexpr std::size_t kLineTextLimit = 128;
+
+using MemoryPage = std::array<std::uint8_t, kPageSize>;
+using StatePage = std::array<AddressState, kPageSize>;
+
+struct MemoryImage {
+    std::array<std::unique_ptr<MemoryPage>, kPageCount> pages;
+};
+
+struct StateMap {
+    std::array<std::unique_ptr<StatePage>, kPageCount> pages;
+};
+
+using CodeList = std::array<std::uint16_t, kCodeListLimit>;
+using SubrList = std::array<std::uint16_t, kSubrListLimit>;
+
+struct Workspace {
+    TextIn* commandFile = nullptr;
+    std::string lineText;           // the command-file line being interpreted
+    std::uint64_t lineNumber = 0;   // wide, so that long files show true numbers
+    std::int32_t listAddress = 0;   // listing cursor, 0 to 10000 hex
+    bool showAddresses = false;
+    TextOut* listing = nullptr;     // the listing: a file or the console
+    TextOut* console = nullptr;     // standard output: every message
+    MemoryImage memory;
+    StateMap states;
+    CodeList codeList{};
+    SubrList subrList{};
+    std::int16_t codeCount = 0;
+    std::int16_t subrCount = 0;
+    VectorSlot rstSlot;
+    VectorSlot nmiSlot;
+    VectorSlot swiSlot;
+    VectorSlot irqSlot;
+    bool sourceErrors = false;
+    std::unique_ptr<TraceFrame[]> traceStack;  // the tracer's walk, kTraceStackDepth frames
+    const BinPlatform* binPlatform = nullptr;   // image files' system calls; null: the real ones
+};
+
+// Obtains memory page n and state page n for n = 0 to 255 in turn (clearing
+// each state page to Unloaded), then the tracer's stack. Stops the run with
+// status 203 when memory cannot be had.
+void SetUpMemory(Workspace& ws);
+
+inline std::uint8_t ByteAt(const Workspace& ws, std::uint16_t address) {
+    return (*ws.memory.pages[address >> 8])[address & 0xFF];
+}
+
+inline void SetByte(Workspace& ws, std::uint16_t address, std::uint8_t value) {
+    (*ws.memory.pages[address >> 8])[address & 0xFF] = value;
+}
+
+inline AddressState StateAt(const Workspace& ws, std::uint16_t address) {
+    return (*ws.states.pages[address >> 8])[address & 0xFF];
+}
+
+inline void SetState(Workspace& ws, std::uint16_t address, AddressState state) {
+    (*ws.states.pages[address >> 8])[address & 0xFF] = state;
+}
+
+// An 8-bit two's-complement offset as a signed value, -128 to 127.
+inline std::int16_t SignExtend(std::uint8_t value) {
+    return static_cast<std::int16_t>(value < 0x80 ? value : value - 256);
+}
+
+}  // namespace dadaze

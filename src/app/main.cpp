@@ -1,0 +1,56 @@
+// dadaze: an MC6800 disassembler. main only hands the arguments to the driver
+// and turns an orderly stop into the process's exit status.
+
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "support/run_stop.h"
+#include "support/text_stream.h"
+
+namespace {
+
+// Writes what a stop has to say, as far as standard output still takes it.
+void WriteStopMessage(dadaze::TextOut& console, const std::string& message) {
+    try {
+        dadaze::FlushTextOut(console);
+    } catch (const dadaze::RunStop&) {
+        return;
+    }
+    if (message.empty()) {
+        return;
+    }
+    try {
+        dadaze::PutLine(console, message);
+        dadaze::FlushTextOut(console);
+    } catch (const dadaze::RunStop&) {
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that has gone away makes the next write fail with EPIPE,
+    // which stops the run like any failed write instead of killing it.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    auto console = std::make_unique<dadaze::TextOut>();
+    dadaze::OpenTextOut(*console, STDOUT_FILENO, "standard output", false);
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    try {
+        const int status = dadaze::RunDadaze(arguments, *console);
+        dadaze::FlushTextOut(*console);
+        return status;
+    } catch (const dadaze::RunStop& stop) {
+        WriteStopMessage(*console, stop.message);
+        return stop.status;
+    } catch (const std::bad_alloc&) {
+        WriteStopMessage(*console, "Run-time error 203 : out of memory");
+        return 203;
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Reading the command file with the DOS text conventions: CR or CR LF ends a
+// line, a lone LF is an ordinary character, Ctrl-Z ends the file. Lines are
+// cut at 128 characters, tokens at 80.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "analysis/memory_model.h"
+
+namespace dadaze {
+
+inline constexpr std::size_t kTokenLimit = 80;
+
+// Reads every line of ws.commandFile and interprets it with ProcessLine.
+void ReadCommandFile(Workspace& ws);
+// The token that starts at `position` (0-based, moved past it and the
+// separators after it), upper-cased and cut at 80 characters; empty when none.
+std::string NextToken(std::string_view line, std::size_t& position);
+
+}  // namespace dadaze

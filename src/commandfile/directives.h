@@ -1,0 +1,21 @@
+#pragma once
+// What each line of the command file does, chosen by its key letter:
+// comments, LOAD, the four vectors, CODE and SUBR lists.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "analysis/memory_model.h"
+
+namespace dadaze {
+
+// Interprets one command-file line (at most 128 characters).
+void ProcessLine(Workspace& ws, std::string_view line, std::uint64_t lineNumber);
+// One to four hexadecimal digits make an address; anything else fails.
+bool ParseHexAddress(std::string_view token, std::uint16_t& address);
+// Applies an RST, NMI, SWI or IRQ directive to its slot.
+void DefineVector(Workspace& ws, VectorSlot& slot, std::string_view operand,
+                  std::uint64_t lineNumber);
+
+}  // namespace dadaze

@@ -1,0 +1,168 @@
+#include "support/bin_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "support/keyboard.h"
+#include "support/run_stop.h"
+#include "support/text_stream.h"
+
+namespace dadaze {
+
+namespace {
+
+int PosixOpen(const char* path) {
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+ssize_t PosixRead(int fd, void* into, std::size_t count) {
+    ssize_t n;
+    do {
+        n = ::read(fd, into, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool PosixSkip(int fd, off_t count) { return ::lseek(fd, count, SEEK_CUR) >= 0; }
+
+int PosixClose(int fd) { return ::close(fd); }
+
+// Writes a message of the reader and ends the run; the message stands on the
+// console already, so the stop carries none.
+[[noreturn]] void StopWithLine(TextOut& console, const std::string& line, int status) {
+    PutLine(console, line);
+    StopRun(status);
+}
+
+}  // namespace
+
+const BinPlatform kPosixBinPlatform = {
+    PosixOpen, PosixRead, PosixSkip, PosixClose, OpenKeyboard, CloseKeyboard, KeyWaiting, GetKey,
+};
+
+void BinOpen(BinFile& file, const std::string& path, TextOut& console,
+             const BinPlatform& platform) {
+    file.console = &console;
+    file.platform = &platform;
+    file.accessMode = 0;
+    file.blockLength = 0;
+    file.nextIndex = 1;
+    file.handle = platform.open(path.c_str());
+    if (file.handle < 0) {
+        const int error = errno;
+        StopWithLine(console, "File Open/Create Error code " + std::to_string(error), error);
+    }
+}
+
+bool BinEof(BinFile& file) {
+    if (file.nextIndex > file.blockLength) {
+        FillBuffer(file);
+        return file.blockLength == 0;
+    }
+    return false;
+}
+
+std::uint8_t BinReadByte(BinFile& file) {
+    if (file.nextIndex > file.blockLength) {
+        FillBuffer(file);
+        if (file.blockLength == 0) {
+            StopWithLine(*file.console, "File Error - EOF encountered while reading.", 1);
+        }
+    }
+    const std::uint8_t byte = file.block[static_cast<std::size_t>(file.nextIndex - 1)];
+    ++file.nextIndex;
+    return byte;
+}
+
+void BinClose(BinFile& file) {
+    const int handle = file.handle;
+    file.handle = -1;
+    if (file.platform->close(handle) != 0) {
+        const int error = errno;
+        StopWithLine(*file.console, "File Close Error code " + std::to_string(error), error);
+    }
+}
+
+void FillBuffer(BinFile& file) {
+    for (;;) {
+        const ssize_t n = file.platform->read(file.handle, file.block.data(), kBinBlockSize);
+        if (n >= 0) {
+            file.blockLength = static_cast<std::int16_t>(n);
+            file.nextIndex = 1;
+            return;
+        }
+        const int error = errno;
+        PutLine(*file.console, "File Read Error code " + std::to_string(error));
+        if (AskAbortRetryIgnore(error, *file.console, *file.platform)) {
+            SkipBlock(file);
+            return;
+        }
+    }
+}
+
+void SkipBlock(BinFile& file) {
+    if (!file.platform->skip(file.handle, static_cast<off_t>(kBinBlockSize))) {
+        const int error = errno;
+        StopWithLine(*file.console, "File Seek Error code " + std::to_string(error), error);
+    }
+    file.block.fill(0);
+    file.blockLength = static_cast<std::int16_t>(kBinBlockSize);
+    file.nextIndex = 1;
+}
+
+bool FileSizeOf(const std::string& path, std::int64_t& size) {
+    size = 0;
+    if (path.empty()) {
+        return false;
+    }
+    // Non-blocking, so that a FIFO named by mistake is refused instead of
+    // waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    const bool measured = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool closed = ::close(fd) == 0;
+    if (!measured || !closed) {
+        return false;
+    }
+    size = static_cast<std::int64_t>(info.st_size);
+    return true;
+}
+
+bool AskAbortRetryIgnore(int errorNumber, TextOut& console, const BinPlatform& platform) {
+    Put(console, "Abort, Retry or Ignore ? ");
+    FlushTextOut(console);
+    char answer = 'A';
+    if (platform.openKeyboard()) {
+        while (platform.keyWaiting()) {
+            platform.getKey();
+        }
+        for (;;) {
+            const std::uint8_t key = platform.getKey();
+            const char letter = (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A')
+                                                           : static_cast<char>(key);
+            if (letter == 'A' || letter == 'R' || letter == 'I') {
+                answer = letter;
+                break;
+            }
+        }
+        platform.closeKeyboard();
+    }
+    PutChar(console, answer);
+    EndLine(console);
+    if (answer == 'A') {
+        StopRun(errorNumber);
+    }
+    return answer == 'I';
+}
+
+}  // namespace dadaze

@@ -1,0 +1,63 @@
+#pragma once
+// Binary image files read in blocks of 512 bytes, with the operator prompt
+// (Abort, Retry or Ignore) when a read fails. Every other failure of an open
+// file ends the run with the system's error number.
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace dadaze {
+
+struct TextOut;
+
+inline constexpr std::size_t kBinBlockSize = 512;
+
+// The system calls behind a BinFile and its prompt. The real ones are in
+// kPosixBinPlatform; tests put their own in to fail a read or press keys.
+struct BinPlatform {
+    int (*open)(const char* path);                            // a descriptor, or -1 and errno
+    ssize_t (*read)(int fd, void* into, std::size_t count);   // as read(2)
+    bool (*skip)(int fd, off_t count);                        // move forward; false and errno
+    int (*close)(int fd);                                     // as close(2)
+    bool (*openKeyboard)();    // single-key mode on the terminal; false when there is none
+    void (*closeKeyboard)();   // the terminal's own mode again
+    bool (*keyWaiting)();
+    std::uint8_t (*getKey)();  // a key without a character gives 0
+};
+
+extern const BinPlatform kPosixBinPlatform;
+
+struct BinFile {
+    int handle = -1;
+    std::uint8_t accessMode = 0;  // 0: reading, the only mode in use
+    std::array<std::uint8_t, kBinBlockSize> block{};
+    std::int16_t blockLength = 0;  // valid bytes in block; 0 after a read at the end
+    std::int16_t nextIndex = 1;    // 1-based number of the next byte; > blockLength when spent
+    TextOut* console = nullptr;
+    const BinPlatform* platform = &kPosixBinPlatform;
+};
+
+// Opens an existing file for reading; "File Open/Create Error code N" and stop N on failure.
+void BinOpen(BinFile& file, const std::string& path, TextOut& console,
+             const BinPlatform& platform = kPosixBinPlatform);
+// True when no byte is left; refills a spent block first.
+bool BinEof(BinFile& file);
+// The next byte; a read past the end stops the run with status 1.
+std::uint8_t BinReadByte(BinFile& file);
+// Closes the file; "File Close Error code N" and stop N on failure.
+void BinClose(BinFile& file);
+// Reads the next block, asking the operator when the read fails.
+void FillBuffer(BinFile& file);
+// The Ignore answer: 512 bytes further on in the file, 512 zero bytes in the block.
+void SkipBlock(BinFile& file);
+// The size of a regular file that can be opened for reading; false otherwise
+// (missing, a directory, a device, a pipe, an empty name). Writes nothing.
+bool FileSizeOf(const std::string& path, std::int64_t& size);
+// The prompt after a read error N: true for Ignore, false for Retry; Abort
+// (or no terminal to ask at) stops the run with status N.
+bool AskAbortRetryIgnore(int errorNumber, TextOut& console, const BinPlatform& platform);
+
+}  // namespace dadaze

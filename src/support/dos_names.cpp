@@ -1,0 +1,105 @@
+#include "support/dos_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace dadaze {
+
+namespace {
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z') {
+            x = static_cast<char>(x - 'a' + 'A');
+        }
+        if (y >= 'a' && y <= 'z') {
+            y = static_cast<char>(y - 'a' + 'A');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The entry of `directory` whose name equals `component` ignoring ASCII
+// letter case; of several, the first in byte order, so the choice is stable.
+std::optional<std::string> FindIgnoringCase(const std::string& directory,
+                                            std::string_view component) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName(entry->d_name);
+        if (EqualIgnoringCase(entryName, component) && (!best || entryName < *best)) {
+            best = std::string(entryName);
+        }
+    }
+    ::closedir(dir);
+    return best;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> FindDosName(std::string_view dosName) {
+    std::string name(dosName);
+    for (char& c : name) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    const bool hasDrive = name.size() >= 2 && name[1] == ':' &&
+                          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    if (hasDrive) {
+        name.erase(0, 2);
+    }
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    std::string path = name[0] == '/' ? "/" : "";
+    std::size_t at = 0;
+    while (at < name.size()) {
+        const std::size_t slash = name.find('/', at);
+        const std::size_t end = slash == std::string::npos ? name.size() : slash;
+        const std::string_view component(name.data() + at, end - at);
+        at = end + 1;
+        if (component.empty()) {
+            continue;
+        }
+        const std::string directory = path.empty() ? "." : path;
+        std::string joined = path;
+        if (!joined.empty() && joined.back() != '/') {
+            joined.push_back('/');
+        }
+        if (component == "." || component == ".." || Exists(joined + std::string(component))) {
+            path = joined + std::string(component);
+            continue;
+        }
+        const std::optional<std::string> match = FindIgnoringCase(directory, component);
+        if (!match) {
+            return std::nullopt;
+        }
+        path = joined + *match;
+    }
+    if (name.back() == '/' && path.back() != '/') {
+        // A name that ends in a separator names a directory; keep it so.
+        path.push_back('/');
+    }
+    return path;
+}
+
+}  // namespace dadaze

@@ -1,0 +1,15 @@
+#pragma once
+// Finding the file that a DOS-style image name means on a POSIX file system:
+// backslashes become slashes, a drive letter is dropped, and each path
+// component is matched exactly or, failing that, ignoring letter case.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dadaze {
+
+// The host path of an existing entry, or nothing when some component is missing.
+std::optional<std::string> FindDosName(std::string_view dosName);
+
+}  // namespace dadaze

@@ -1,0 +1,117 @@
+#include "support/text_stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "support/run_stop.h"
+
+namespace dadaze {
+
+void OpenTextOut(TextOut& out, int fd, std::string what, bool owns) {
+    out.fd = fd;
+    out.capture = nullptr;
+    out.ownsFd = owns;
+    out.what = std::move(what);
+    out.used = 0;
+}
+
+void OpenTextOutCapture(TextOut& out, std::string& sink) {
+    out.fd = -1;
+    out.capture = &sink;
+    out.ownsFd = false;
+    out.what = "memory";
+    out.used = 0;
+}
+
+void FlushTextOut(TextOut& out) {
+    const std::size_t pending = out.used;
+    // Clear first: a stop in the middle must not leave text that a later
+    // flush (the one main makes on the way out) would try to write again.
+    out.used = 0;
+    if (out.capture != nullptr) {
+        out.capture->append(out.buffer.data(), pending);
+        return;
+    }
+    std::size_t done = 0;
+    while (done < pending) {
+        const ssize_t n = ::write(out.fd, out.buffer.data() + done, pending - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            StopOnSystemError(errno, "writing " + out.what);
+        }
+        if (n == 0) {
+            // The medium took nothing although no error was reported: full.
+            StopOnSystemError(ENOSPC, "writing " + out.what);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void CloseTextOut(TextOut& out) {
+    FlushTextOut(out);
+    if (out.ownsFd && out.fd >= 0) {
+        const int fd = out.fd;
+        out.fd = -1;
+        if (::close(fd) != 0) {
+            StopOnSystemError(errno, "closing " + out.what);
+        }
+    }
+}
+
+void OpenTextIn(TextIn& in, int fd, std::string what, bool owns) {
+    in.fd = fd;
+    in.memory = {};
+    in.ownsFd = owns;
+    in.what = std::move(what);
+    in.length = 0;
+    in.next = 0;
+    in.atEnd = false;
+}
+
+void OpenTextInMemory(TextIn& in, std::string_view text) {
+    in.fd = -1;
+    in.memory = text;
+    in.ownsFd = false;
+    in.what = "memory";
+    in.length = 0;
+    in.next = 0;
+    in.atEnd = false;
+}
+
+void RefillTextIn(TextIn& in) {
+    in.next = 0;
+    in.length = 0;
+    if (in.fd < 0) {
+        const std::size_t n = std::min(in.memory.size(), in.buffer.size());
+        std::copy_n(in.memory.data(), n, in.buffer.data());
+        in.memory.remove_prefix(n);
+        in.length = n;
+        in.atEnd = in.memory.empty();
+        return;
+    }
+    for (;;) {
+        const ssize_t n = ::read(in.fd, in.buffer.data(), in.buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            StopOnSystemError(errno, "reading " + in.what);
+        }
+        in.length = static_cast<std::size_t>(n);
+        in.atEnd = (n == 0);
+        return;
+    }
+}
+
+void CloseTextIn(TextIn& in) {
+    if (in.ownsFd && in.fd >= 0) {
+        ::close(in.fd);
+    }
+    in.fd = -1;
+}
+
+}  // namespace dadaze

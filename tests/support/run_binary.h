@@ -1,0 +1,41 @@
+#pragma once
+// Helpers for end-to-end tests: a scratch directory, files in it, and runs of
+// the real dadaze binary with its standard output and exit status captured.
+
+#include <string>
+#include <vector>
+
+namespace dadaze::test {
+
+// A fresh directory under the system's temporary folder, removed with its contents.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+// Bytes from a list of values, for images.
+std::string Bytes(std::initializer_list<int> values);
+
+struct RunResult {
+    std::string out;  // everything written to standard output
+    int status = -1;  // exit status; 128 + signal number when killed
+};
+
+struct RunOptions {
+    std::vector<std::string> environment;  // extra NAME=value entries
+    std::string standardOutput;            // a file for standard output instead of a pipe
+    bool noTerminal = true;                // run in a new session, without a controlling terminal
+};
+
+// Runs the dadaze binary in `directory` with `arguments`; standard input is /dev/null.
+RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                          const RunOptions& options = {});
+
+}  // namespace dadaze::test
