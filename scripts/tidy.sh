@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs clang-tidy over the product's sources with the project's .clang-tidy;
+# any finding fails. Needs a configured build directory (compile_commands.json).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+[ -f "$build/compile_commands.json" ] || cmake -S . -B "$build" >/dev/null
+find src -name '*.cpp' -print0 | xargs -0 -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet
+echo "clang-tidy: no findings"
