@@ -17,8 +17,10 @@ std::string_view VectorName(const Workspace& ws, std::uint16_t address) {
     const struct {
         const VectorSlot& slot;
         std::string_view name;
-    } named[] = {
-        {ws.rstSlot, "RSTLOC"}, {ws.nmiSlot, "NMILOC"}, {ws.swiSlot, "SWILOC"}, {ws.irqSlot, "IRQLOC"}};
+    } named[] = {{ws.rstSlot, "RSTLOC"},
+                 {ws.nmiSlot, "NMILOC"},
+                 {ws.swiSlot, "SWILOC"},
+                 {ws.irqSlot, "IRQLOC"}};
     for (const auto& entry : named) {
         if (entry.slot.state == VectorState::Defined && entry.slot.address == address) {
             return entry.name;
@@ -70,14 +72,16 @@ void WriteInstructionLine(Workspace& ws, std::int32_t& listAddress, bool showAdd
     const auto a = static_cast<std::uint16_t>(listAddress);
     const std::uint8_t opcode = ByteAt(ws, a);
     const AddrClass addrClass = ClassOf(opcode);
-    const std::uint8_t first = addrClass == AddrClass::Inherent ? 0 : ByteAt(ws, static_cast<std::uint16_t>(a + 1));
+    const std::uint8_t first =
+        addrClass == AddrClass::Inherent ? 0 : ByteAt(ws, static_cast<std::uint16_t>(a + 1));
     Put(out, MnemonicOf(opcode));
     switch (addrClass) {
         case AddrClass::Undefined:
         case AddrClass::Inherent:
             break;
         case AddrClass::Relative:
-            WriteAddressField(ws, static_cast<std::uint16_t>(a + 2 + SignExtend(first)), false, false);
+            WriteAddressField(ws, static_cast<std::uint16_t>(a + 2 + SignExtend(first)), false,
+                              false);
             break;
         case AddrClass::Indexed:
             Put(out, "   $");
@@ -97,9 +101,10 @@ void WriteInstructionLine(Workspace& ws, std::int32_t& listAddress, bool showAdd
             WriteHex(out, ByteAt(ws, static_cast<std::uint16_t>(a + 2)), 2);
             break;
         case AddrClass::Extended:
-            WriteAddressField(
-                ws, static_cast<std::uint16_t>(first << 8 | ByteAt(ws, static_cast<std::uint16_t>(a + 2))),
-                false, false);
+            WriteAddressField(ws,
+                              static_cast<std::uint16_t>(
+                                  first << 8 | ByteAt(ws, static_cast<std::uint16_t>(a + 2))),
+                              false, false);
             break;
     }
     listAddress += 1 + OperandLengthOf(addrClass);
