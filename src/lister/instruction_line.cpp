@@ -107,7 +107,9 @@ void WriteInstructionLine(Workspace& ws, std::int32_t& listAddress, bool showAdd
                               false, false);
             break;
     }
-    listAddress += 1 + OperandLengthOf(addrClass);
+    // An undefined opcode never starts a traced instruction; should one
+    // appear all the same, step one byte so that the walk still ends.
+    listAddress += addrClass == AddrClass::Undefined ? 1 : 1 + OperandLengthOf(addrClass);
     EndLine(out);
 }
 
