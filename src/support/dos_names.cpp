@@ -80,6 +80,11 @@ std::optional<std::string> FindDosName(std::string_view dosName) {
         if (component.empty()) {
             continue;
         }
+        // A NUL would cut the name short in the system calls and find a
+        // different file; no directory entry can hold one.
+        if (component.find('\0') != std::string_view::npos) {
+            return std::nullopt;
+        }
         const std::string directory = path.empty() ? "." : path;
         std::string joined = path;
         if (!joined.empty() && joined.back() != '/') {
