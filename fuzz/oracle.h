@@ -1,0 +1,43 @@
+#pragma once
+// What must hold after any run, whatever the input: checks shared by the
+// fuzz targets. A violated property ends the process with __builtin_trap, so
+// that libFuzzer records the input that caused it.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/memory_model.h"
+
+namespace dadaze::fuzz {
+
+// Which addresses a run must have loaded, and with which bytes, worked out by
+// the fuzz target independently of the product's own loader.
+struct ExpectedMemory {
+    std::array<std::uint8_t, 65536> bytes{};
+    std::array<bool, 65536> loaded{};
+};
+
+// Ends the process when `holds` is false; `what` goes to standard error first.
+void Require(bool holds, const char* what);
+// Require for two texts, showing both when they differ.
+void RequireEqual(std::string_view actual, std::string_view expected, const char* what);
+
+// Checks a listing written with the address column: every loaded byte exactly
+// once and in address order, FCB bytes equal to memory, every instruction line
+// a defined instruction whose bytes are all loaded, with its operand in the
+// form of its class, and the empty lines where blocks begin and end. With a
+// Workspace, the labels are also checked against its final states and slots.
+void CheckListing(std::string_view listing, const ExpectedMemory& memory,
+                  const Workspace* ws = nullptr);
+
+struct ConsoleSummary {
+    bool sawError = false;        // an " Error" line of the command file or of loading
+    bool sawClosingNote = false;  // the closing note, which must be the last line
+};
+
+// Checks that every console line is one of the program's own messages with a
+// well-formed number or name, and that the phases keep their order.
+ConsoleSummary CheckConsole(std::string_view console);
+
+}  // namespace dadaze::fuzz
