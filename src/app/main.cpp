@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
     // A reader that has gone away makes the next write fail with EPIPE,
     // which stops the run like any failed write instead of killing it.
     std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a listing that outgrows the file-size limit: the write fails
+    // with EFBIG and the run stops with that status instead of dying.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     auto console = std::make_unique<dadaze::TextOut>();
     dadaze::OpenTextOut(*console, STDOUT_FILENO, "standard output", false);

@@ -1,5 +1,6 @@
 #include "support/text_stream.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,23 @@
 #include "support/run_stop.h"
 
 namespace dadaze {
+
+namespace {
+
+// Blocks until the descriptor takes more output; false when even waiting fails.
+bool WaitUntilWritable(int fd) {
+    pollfd request{fd, POLLOUT, 0};
+    for (;;) {
+        if (::poll(&request, 1, -1) >= 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+}  // namespace
 
 void OpenTextOut(TextOut& out, int fd, std::string what, bool owns) {
     out.fd = fd;
@@ -38,10 +56,16 @@ void FlushTextOut(TextOut& out) {
     while (done < pending) {
         const ssize_t n = ::write(out.fd, out.buffer.data() + done, pending - done);
         if (n < 0) {
-            if (errno == EINTR) {
+            const int error = errno;
+            if (error == EINTR) {
                 continue;
             }
-            StopOnSystemError(errno, "writing " + out.what);
+            // A descriptor inherited in non-blocking mode (a pipe, a terminal)
+            // is not failing when it is momentarily full: wait until it drains.
+            if ((error == EAGAIN || error == EWOULDBLOCK) && WaitUntilWritable(out.fd)) {
+                continue;
+            }
+            StopOnSystemError(error, "writing " + out.what);
         }
         if (n == 0) {
             // The medium took nothing although no error was reported: full.
