@@ -11,7 +11,9 @@ constexpr int kCarriageReturn = '\r';
 constexpr int kLineFeed = '\n';
 constexpr int kCtrlZ = 0x1A;
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
+bool IsSeparator(char c) {
+    return c == ' ' || c == '\t' || c == ',';
+}
 
 // Reads one physical line into `line`, keeping its first 128 characters, and
 // takes its CR (with one LF right after it). Stops in front of a Ctrl-Z.

@@ -62,8 +62,9 @@ std::optional<std::string> FindDosName(std::string_view dosName) {
             c = '/';
         }
     }
-    const bool hasDrive = name.size() >= 2 && name[1] == ':' &&
-                          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    const bool hasDrive =
+        name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
     if (hasDrive) {
         name.erase(0, 2);
     }

@@ -95,7 +95,11 @@ TEST(ReadCommandFile, LineEnds) {
         std::uint64_t lines;
     } cases[] = {
         {"", {}, "", 0},
-        {"\x1A" "CODE 1\r\n", {}, "", 0},
+        {"\x1A"
+         "CODE 1\r\n",
+         {},
+         "",
+         0},
         {"CODE 1", {1}, "", 1},
         {"CODE 1\rCODE 2\r\nCODE 3\r\n", {1, 2, 3}, "", 3},
         // LF after CR belongs to the line end, a second LF is a line's text.
@@ -107,7 +111,11 @@ TEST(ReadCommandFile, LineEnds) {
         {"CODE 1\nCODE 2\n", {}, BadAddress(1) + BadAddress(1), 1},
         {"X\nCODE 5\r", {}, Unrecognised(1), 1},
         // Ctrl-Z ends the file wherever it stands; a last line needs no CR.
-        {"CODE 1\r\nCODE 2\x1A" "CODE 3\rCODE 4\r", {1, 2}, "", 2},
+        {"CODE 1\r\nCODE 2\x1A"
+         "CODE 3\rCODE 4\r",
+         {1, 2},
+         "",
+         2},
         {"CODE 1\r\x1A\rX\r", {1}, "", 1},
         {"CODE 1\r\n\x1A", {1}, "", 1},
         // Empty lines and lines of separators count for the line numbers.

@@ -93,14 +93,18 @@ TEST(ParseHexAddress, GoodAndBadTokens) {
         bool good;
         std::uint16_t address;
     } cases[] = {
-        {"0", true, 0x0000},      {"F", true, 0x000F},     {"1F", true, 0x001F},
-        {"0000", true, 0x0000},   {"FFFF", true, 0xFFFF},  {"ffff", true, 0xFFFF},
-        {"a90C", true, 0xA90C},   {"1234", true, 0x1234},  {"0010", true, 0x0010},
-        {"", false, 0},           {"00000", false, 0},     {"10000", false, 0},
-        {"0FFFF", false, 0},      {"G", false, 0},         {"12G", false, 0},
-        {"-1", false, 0},         {"+1", false, 0},        {"$FF", false, 0},
-        {"0x1", false, 0},        {"1H", false, 0},        {";", false, 0},
-        {std::string("1\0", 2), false, 0},                 {"\xC1", false, 0},
+        {"0", true, 0x0000},    {"F", true, 0x000F},
+        {"1F", true, 0x001F},   {"0000", true, 0x0000},
+        {"FFFF", true, 0xFFFF}, {"ffff", true, 0xFFFF},
+        {"a90C", true, 0xA90C}, {"1234", true, 0x1234},
+        {"0010", true, 0x0010}, {"", false, 0},
+        {"00000", false, 0},    {"10000", false, 0},
+        {"0FFFF", false, 0},    {"G", false, 0},
+        {"12G", false, 0},      {"-1", false, 0},
+        {"+1", false, 0},       {"$FF", false, 0},
+        {"0x1", false, 0},      {"1H", false, 0},
+        {";", false, 0},        {std::string("1\0", 2), false, 0},
+        {"\xC1", false, 0},
     };
     for (const auto& c : cases) {
         std::uint16_t address = 0;
@@ -208,7 +212,8 @@ TEST(DefineVector, OnceOnly) {
         {{"RST ZZ", "RST 100"}, "C: U: R=D0100 N=F W=F I=F", BadAddress(1)},
         {{"RST 12345", "RST", "RST 1"}, "C: U: R=- N=F W=F I=F", BadAddress(1) + Redefinition(3)},
         {{"NMI 1", "SWI 2", "IRQ 3", "RST 4"}, "C: U: R=D0004 N=D0001 W=D0002 I=D0003", ""},
-        {{"NMI 1", "SWI", "NMI 2", "SWI 3"}, "C: U: R=F N=D0001 W=- I=F",
+        {{"NMI 1", "SWI", "NMI 2", "SWI 3"},
+         "C: U: R=F N=D0001 W=- I=F",
          Redefinition(3) + Redefinition(4)},
     };
     for (const auto& c : cases) {
@@ -228,15 +233,18 @@ TEST(ProcessLine, CodeAndSubrLists) {
     } cases[] = {
         {{"CODE 1000 ZZ 2000"}, "C: 1000 2000 U: R=F N=F W=F I=F", BadAddress(1)},
         // Each token of a trailing remark is a bad address of its own.
-        {{"CODE 0100 ; main entry"}, "C: 0100 U: R=F N=F W=F I=F",
+        {{"CODE 0100 ; main entry"},
+         "C: 0100 U: R=F N=F W=F I=F",
          BadAddress(1) + BadAddress(1) + BadAddress(1)},
         {{"CODE 0,1 2"}, "C: 0000 0001 0002 U: R=F N=F W=F I=F", ""},
         {{"CODE"}, kUntouched, ""},
         {{"CODE 5 5", "CODE 5"}, "C: 0005 0005 0005 U: R=F N=F W=F I=F", ""},
-        {{"CODE ZZ", "SUBR 1 -2 3", "CODE 4"}, "C: 0004 U: 0001 0003 R=F N=F W=F I=F",
+        {{"CODE ZZ", "SUBR 1 -2 3", "CODE 4"},
+         "C: 0004 U: 0001 0003 R=F N=F W=F I=F",
          BadAddress(1) + BadAddress(2)},
         {{"SUBR 0344 08AA", "CODE 08E7 09A3 118E", "CODE A204 A3F5"},
-         "C: 08E7 09A3 118E A204 A3F5 U: 0344 08AA R=F N=F W=F I=F", ""},
+         "C: 08E7 09A3 118E A204 A3F5 U: 0344 08AA R=F N=F W=F I=F",
+         ""},
     };
     for (const auto& c : cases) {
         DirectiveRun run;

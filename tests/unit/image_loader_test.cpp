@@ -200,6 +200,15 @@ TEST(LoadImageFile, FileThatCannotBeOpenedIsMissing) {
     EXPECT_EQ(run.LoadedCount(), 0);
 }
 
+TEST(LoadImageFile, PipeIsMissingAndNotWaitedFor) {
+    LoaderRun run;
+    const std::string path = run.dir / "pipe.bin";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    run.Load(path, 0x0000);
+    EXPECT_EQ(run.out, kMissing + path + "\r\n");
+    EXPECT_EQ(run.LoadedCount(), 0);
+}
+
 TEST(LoadImageFile, MessagesShowTheNameAsWritten) {
     // A DOS name: drive letter, backslashes; found on disk in lower case.
     LoaderRun run;
@@ -229,22 +238,28 @@ ssize_t FailFirstRead(int fd, void* into, std::size_t count) {
     }
     return kPosixBinPlatform.read(fd, into, count);
 }
-bool KeyboardThere() { return true; }
+bool KeyboardThere() {
+    return true;
+}
 void KeyboardGone() {}
-bool NoKeyWaiting() { return false; }
-std::uint8_t PressI() { return 'I'; }
+bool NoKeyWaiting() {
+    return false;
+}
+std::uint8_t PressI() {
+    return 'I';
+}
 
 TEST(LoadImageFile, StoresTheZerosOfAnIgnoredBlock) {
     LoaderRun run;
-    const BinPlatform platform = {kPosixBinPlatform.open, FailFirstRead, kPosixBinPlatform.skip,
-                                  kPosixBinPlatform.close, KeyboardThere, KeyboardGone,
-                                  NoKeyWaiting, PressI};
+    const BinPlatform platform = {
+        kPosixBinPlatform.open, FailFirstRead, kPosixBinPlatform.skip, kPosixBinPlatform.close,
+        KeyboardThere,          KeyboardGone,  NoKeyWaiting,           PressI};
     run.ws->binPlatform = &platform;
     readsToFail = 1;
     const std::string path = run.Image("bad.bin", std::string(512, '\x55') + "\x66");
     run.Load(path, 0x4000);
-    EXPECT_EQ(run.out, "File Read Error code " + std::to_string(EIO) +
-                           "\r\nAbort, Retry or Ignore ? I\r\n");
+    EXPECT_EQ(run.out,
+              "File Read Error code " + std::to_string(EIO) + "\r\nAbort, Retry or Ignore ? I\r\n");
     EXPECT_EQ(run.LoadedCount(), 513);
     EXPECT_EQ(ByteAt(*run.ws, 0x4000), 0x00);
     EXPECT_EQ(ByteAt(*run.ws, 0x41FF), 0x00);
