@@ -1,0 +1,596 @@
+#include "analysis/tracer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/opcode_table.h"
+#include "support/text_stream.h"
+
+namespace dadaze {
+namespace {
+
+using S = AddressState;
+
+std::string Hex4(std::uint16_t address) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", address);
+    return text;
+}
+
+std::string Warnings(const std::vector<std::uint16_t>& addresses) {
+    std::string text;
+    for (std::uint16_t address : addresses) {
+        text += " Warning : Bad opcode at/near address " + Hex4(address) + "\r\n";
+    }
+    return text;
+}
+
+// One run's Workspace with its console captured in `out`. The slots start
+// FromImage, as the driver leaves them before the command file is read.
+struct Machine {
+    std::unique_ptr<Workspace> ws = std::make_unique<Workspace>();
+    std::unique_ptr<TextOut> console = std::make_unique<TextOut>();
+    std::string out;
+
+    Machine() {
+        SetUpMemory(*ws);
+        OpenTextOutCapture(*console, out);
+        ws->console = console.get();
+        for (VectorSlot* slot : {&ws->rstSlot, &ws->nmiSlot, &ws->swiSlot, &ws->irqSlot}) {
+            slot->state = VectorState::FromImage;
+        }
+    }
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    void Load(std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
+        for (std::uint8_t byte : bytes) {
+            SetByte(*ws, address, byte);
+            SetState(*ws, address, S::Loaded);
+            ++address;
+        }
+    }
+    void Code(std::uint16_t address) {
+        ws->codeList[static_cast<std::size_t>(ws->codeCount++)] = address;
+    }
+    void Subr(std::uint16_t address) {
+        ws->subrList[static_cast<std::size_t>(ws->subrCount++)] = address;
+    }
+    std::string Run() {
+        RunAnalysis(*ws);
+        FlushTextOut(*console);
+        return out;
+    }
+};
+
+struct Block {
+    std::uint16_t address;
+    std::vector<std::uint8_t> bytes;
+};
+
+enum class Slot { Rst, Nmi, Swi, Irq };
+
+struct SlotSetting {
+    Slot slot;
+    VectorState state;
+    std::uint16_t address;
+};
+
+VectorSlot& SlotOf(Workspace& ws, Slot slot) {
+    switch (slot) {
+        case Slot::Rst:
+            return ws.rstSlot;
+        case Slot::Nmi:
+            return ws.nmiSlot;
+        case Slot::Swi:
+            return ws.swiSlot;
+        case Slot::Irq:
+            break;
+    }
+    return ws.irqSlot;
+}
+
+struct TraceCase {
+    const char* name;
+    std::vector<Block> image;
+    std::vector<std::uint16_t> code;
+    std::vector<std::uint16_t> subr;
+    std::vector<SlotSetting> slots;            // changes from FromImage, as directives make them
+    std::vector<std::uint16_t> warnings;       // in the order they must appear
+    std::map<std::uint16_t, AddressState> states;  // every loaded address not named stays Loaded
+};
+
+// Checks the final state of all 65,536 addresses, the bytes (which tracing
+// never changes) and that every labelled or Code address starts a whole
+// instruction.
+void CheckFinalMap(const Machine& m, const std::function<bool(std::uint16_t)>& loaded,
+                   const std::function<AddressState(std::uint16_t)>& expected,
+                   const std::function<std::uint8_t(std::uint16_t)>& byte, const char* name) {
+    int mismatches = 0;
+    for (std::uint32_t a32 = 0; a32 <= 0xFFFF && mismatches < 10; ++a32) {
+        const auto a = static_cast<std::uint16_t>(a32);
+        const AddressState state = StateAt(*m.ws, a);
+        if (state != expected(a)) {
+            ADD_FAILURE() << name << ": state at " << Hex4(a) << " is " << int(state)
+                          << ", expected " << int(expected(a));
+            ++mismatches;
+        }
+        if (loaded(a) && ByteAt(*m.ws, a) != byte(a)) {
+            ADD_FAILURE() << name << ": byte at " << Hex4(a) << " changed";
+            ++mismatches;
+        }
+        if (state >= S::Code && !IsValidInstruction(*m.ws, a)) {
+            ADD_FAILURE() << name << ": " << Hex4(a) << " labelled without a whole instruction";
+            ++mismatches;
+        }
+    }
+}
+
+void RunCase(const TraceCase& c) {
+    Machine m;
+    std::map<std::uint16_t, std::uint8_t> bytes;
+    for (const Block& block : c.image) {
+        m.Load(block.address, block.bytes);
+        std::uint16_t a = block.address;
+        for (std::uint8_t b : block.bytes) {
+            bytes[a++] = b;
+        }
+    }
+    for (std::uint16_t a : c.code) {
+        m.Code(a);
+    }
+    for (std::uint16_t a : c.subr) {
+        m.Subr(a);
+    }
+    for (const SlotSetting& s : c.slots) {
+        SlotOf(*m.ws, s.slot) = VectorSlot{s.address, s.state};
+    }
+    EXPECT_EQ(m.Run(), Warnings(c.warnings)) << c.name;
+    for (const auto& [address, state] : c.states) {
+        ASSERT_TRUE(bytes.count(address)) << c.name << ": expected state at unloaded " << Hex4(address);
+    }
+    CheckFinalMap(
+        m, [&](std::uint16_t a) { return bytes.count(a) != 0; },
+        [&](std::uint16_t a) {
+            const auto named = c.states.find(a);
+            if (named != c.states.end()) {
+                return named->second;
+            }
+            return bytes.count(a) ? S::Loaded : S::Unloaded;
+        },
+        [&](std::uint16_t a) { return bytes.at(a); }, c.name);
+}
+
+const Slot kAllSlots[] = {Slot::Rst, Slot::Nmi, Slot::Swi, Slot::Irq};
+
+TEST(Tracer, EntriesAndPaths) {
+    const TraceCase cases[] = {
+        {"no entry points", {{0x1000, {0x01, 0x39, 0x7E, 0x10, 0x00, 0xBD, 0x10, 0x00}}}, {}, {}, {}, {}, {}},
+        {"BRA to itself is its own jump target",
+         {{0x0FFF, {0x01, 0x20, 0xFE}}}, {0x0FFF}, {}, {}, {},
+         {{0x0FFF, S::JumpTarget}, {0x1000, S::JumpTarget}}},
+        {"branch target path warns before the fall-through path",
+         {{0xC000, {0x26, 0x03, 0x01, 0x00, 0x01, 0x01, 0x00}}}, {0xC000}, {}, {}, {0xC006, 0xC003},
+         {{0xC000, S::JumpTarget}, {0xC002, S::Code}, {0xC005, S::JumpTarget}}},
+        {"CODE and SUBR on one address",
+         {{0x2000, {0x39}}}, {0x2000}, {0x2000}, {}, {}, {{0x2000, S::SubrEntry}}},
+        {"call, then branch to the same routine",
+         {{0x2000, {0x8D, 0x03, 0x20, 0x01, 0x01, 0x39}}}, {0x2000}, {}, {}, {},
+         {{0x2000, S::JumpTarget}, {0x2002, S::Code}, {0x2005, S::SubrEntry}}},
+        {"branch, then call to the same routine",
+         {{0x2000, {0x27, 0x03, 0xBD, 0x20, 0x05, 0x39}}}, {0x2000}, {}, {}, {},
+         {{0x2000, S::JumpTarget}, {0x2002, S::Code}, {0x2005, S::SubrEntry}}},
+        {"vector entry also a SUBR entry",
+         {{0xFFFE, {0x20, 0x00}}, {0x2000, {0x39}}}, {}, {0x2000}, {}, {}, {{0x2000, S::VectorEntry}}},
+        {"vector entry also a CODE entry",
+         {{0xFFFE, {0x20, 0x00}}, {0x2000, {0x39}}}, {0x2000}, {}, {}, {}, {{0x2000, S::VectorEntry}}},
+        {"vector entry that calls itself",
+         {{0xFFFE, {0x20, 0x00}}, {0x2000, {0x8D, 0xFE, 0x39}}}, {}, {}, {}, {},
+         {{0x2000, S::VectorEntry}, {0x2002, S::Code}}},
+        {"entries at unloaded and undefined addresses warn each time listed",
+         {{0x3100, {0x00}}}, {0x3000, 0x3100, 0x3000}, {0x3100, 0x3000}, {},
+         {0x3000, 0x3100, 0x3000, 0x3100, 0x3000}, {}},
+        {"CODE entries are all handled before SUBR entries",
+         {}, {0x5200}, {0x5100}, {}, {0x5200, 0x5100}, {}},
+        {"three-byte instruction missing its last byte, on a path and as targets",
+         {{0x4000, {0x01, 0xB6, 0x40}}, {0x4100, {0xBD, 0x40, 0x01, 0x39}}}, {0x4000, 0x4001, 0x4100}, {}, {},
+         {0x4001, 0x4001, 0x4001},
+         {{0x4000, S::JumpTarget}, {0x4100, S::JumpTarget}, {0x4103, S::Code}}},
+        {"path onto a loaded FFFE, and FFFE as an entry",
+         {{0xFFFA, {0x01, 0x01, 0x01, 0x01, 0x01, 0x01}}}, {0xFFFA, 0xFFFE}, {}, {}, {0xFFFE, 0xFFFE},
+         {{0xFFFA, S::JumpTarget}, {0xFFFB, S::Code}, {0xFFFC, S::Code}, {0xFFFD, S::Code}}},
+        {"path onto a loaded FFFF, and FFFF as an entry",
+         {{0xFFFB, {0x01, 0x01, 0x86, 0x00, 0x00}}}, {0xFFFB, 0xFFFF}, {}, {}, {0xFFFF, 0xFFFF},
+         {{0xFFFB, S::JumpTarget}, {0xFFFC, S::Code}, {0xFFFD, S::Code}}},
+        {"three-byte instruction at FFFD goes on at 0000",
+         {{0xFFFD, {0xCE, 0x12, 0x34}}, {0x0000, {0x01, 0x39}}}, {0xFFFD}, {}, {}, {},
+         {{0xFFFD, S::JumpTarget}, {0x0000, S::Code}, {0x0001, S::Code}}},
+        {"BRA at 0000 with offset 80 lands on FF82",
+         {{0x0000, {0x20, 0x80}}, {0xFF82, {0x39}}}, {0x0000}, {}, {}, {},
+         {{0x0000, S::JumpTarget}, {0xFF82, S::JumpTarget}}},
+        {"branch past FFFF wraps to the bottom",
+         {{0xFFF0, {0x8D, 0x10, 0x39}}, {0x0002, {0x39}}}, {0xFFF0}, {}, {}, {},
+         {{0xFFF0, S::JumpTarget}, {0xFFF2, S::Code}, {0x0002, S::SubrEntry}}},
+        {"LDX direct marks only the first addressed byte",
+         {{0x0040, {0xAA, 0xBB}}, {0x1000, {0xDE, 0x40, 0x39}}}, {0x1000}, {}, {}, {},
+         {{0x0040, S::DataRef}, {0x1000, S::JumpTarget}, {0x1002, S::Code}}},
+        {"LDX direct on a byte already traced changes nothing",
+         {{0x003E, {0x01, 0x01, 0x01, 0x39}}, {0x1000, {0xDE, 0x40, 0x39}}}, {0x003E, 0x1000}, {}, {}, {},
+         {{0x003E, S::JumpTarget}, {0x003F, S::Code}, {0x0040, S::Code}, {0x0041, S::Code},
+          {0x1000, S::JumpTarget}, {0x1002, S::Code}}},
+        {"DataRef later reached as code becomes Code",
+         {{0x003E, {0x01, 0x01, 0x01, 0x39}}, {0x1000, {0xDE, 0x40, 0x39}}}, {0x1000, 0x003E}, {}, {}, {},
+         {{0x003E, S::JumpTarget}, {0x003F, S::Code}, {0x0040, S::Code}, {0x0041, S::Code},
+          {0x1000, S::JumpTarget}, {0x1002, S::Code}}},
+        {"extended data reference, then a jump to the same byte",
+         {{0x1000, {0xB6, 0x10, 0x06, 0x7E, 0x10, 0x06, 0x39}}}, {0x1000}, {}, {}, {},
+         {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x1006, S::JumpTarget}}},
+        {"store into its own operand byte",
+         {{0x1000, {0xB7, 0x10, 0x01, 0x39}}}, {0x1000}, {}, {}, {},
+         {{0x1000, S::JumpTarget}, {0x1001, S::DataRef}, {0x1003, S::Code}}},
+        {"JSR and JMP extended are not data references",
+         {{0x1000, {0xBD, 0x20, 0x00, 0x7E, 0x20, 0x00}}, {0x2000, {0x39}}}, {0x1000}, {}, {}, {},
+         {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x2000, S::SubrEntry}}},
+        {"data reference to an unloaded byte",
+         {{0x1000, {0xB6, 0x50, 0x00, 0x97, 0x80, 0x39}}}, {0x1000}, {}, {}, {},
+         {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x1005, S::Code}}},
+        {"AD and 3E go on, 3F ends; no indexed target is followed",
+         {{0x1000, {0xAD, 0x00, 0x3E, 0x01, 0x3F, 0x01}}, {0x0000, {0x39}}}, {0x1000}, {}, {}, {},
+         {{0x1000, S::JumpTarget}, {0x1002, S::Code}, {0x1003, S::Code}, {0x1004, S::Code}}},
+        {"6E, 39 and 3B end their paths",
+         {{0x2000, {0x6E, 0x00, 0x01}}, {0x2100, {0x39, 0x01}}, {0x2200, {0x3B, 0x01}}, {0x0000, {0x39}}},
+         {0x2000, 0x2100, 0x2200}, {}, {}, {},
+         {{0x2000, S::JumpTarget}, {0x2100, S::JumpTarget}, {0x2200, S::JumpTarget}}},
+        {"JMP and BRA end after their targets",
+         {{0x2300, {0x7E, 0x23, 0x04, 0x01, 0x39}}, {0x2400, {0x20, 0x01, 0x01, 0x39}}}, {0x2300, 0x2400},
+         {}, {}, {},
+         {{0x2300, S::JumpTarget}, {0x2304, S::JumpTarget}, {0x2400, S::JumpTarget}, {0x2403, S::JumpTarget}}},
+        {"bad targets: calls and conditional branches go on, BRA ends",
+         {{0x1000, {0xBD, 0x90, 0x00, 0x27, 0x7F, 0x8D, 0x10, 0x20, 0xF0, 0x01}}}, {0x1000}, {}, {},
+         {0x9000, 0x1084, 0x1017, 0x0FF9},
+         {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x1005, S::Code}, {0x1007, S::Code}}},
+        {"JMP to an undefined opcode ends the path",
+         {{0x1100, {0x7E, 0x11, 0x04, 0x01, 0x00}}}, {0x1100}, {}, {}, {0x1104}, {{0x1100, S::JumpTarget}}},
+        {"a bad target warns each time it is named",
+         {{0x1300, {0x8D, 0x05, 0x8D, 0x03, 0x39}}}, {0x1300}, {}, {}, {0x1307, 0x1307},
+         {{0x1300, S::JumpTarget}, {0x1302, S::Code}, {0x1304, S::Code}}},
+        {"loop back onto traced code ends silently",
+         {{0x1200, {0x01, 0x20, 0xFD}}}, {0x1200}, {}, {}, {},
+         {{0x1200, S::JumpTarget}, {0x1201, S::Code}}},
+        {"jump into the middle of an instruction",
+         {{0x1000, {0xCE, 0x01, 0x39, 0x20, 0xFC}}}, {0x1000}, {}, {}, {},
+         {{0x1000, S::JumpTarget}, {0x1001, S::JumpTarget}, {0x1002, S::Code}, {0x1003, S::Code}}},
+    };
+    for (const TraceCase& c : cases) {
+        RunCase(c);
+    }
+}
+
+TEST(Tracer, Vectors) {
+    const TraceCase cases[] = {
+        {"vector whose entry is unloaded", {{0xFFFE, {0x50, 0x00}}}, {}, {}, {}, {}, {}},
+        {"vector bytes half loaded", {{0xFFFF, {0x00}}, {0x0000, {0x39}}}, {}, {}, {}, {}, {}},
+        {"two vectors with one entry",
+         {{0xFFFC, {0x60, 0x00, 0x60, 0x00}}, {0x6000, {0x01, 0x39}}}, {}, {}, {}, {},
+         {{0x6000, S::VectorEntry}, {0x6001, S::Code}}},
+        {"entry of one vector inside another's path",
+         {{0xFFFC, {0x60, 0x01, 0x60, 0x00}}, {0x6000, {0x01, 0x01, 0x39}}}, {}, {}, {}, {},
+         {{0x6000, S::VectorEntry}, {0x6001, S::VectorEntry}, {0x6002, S::Code}}},
+        {"vectors are traced RST, NMI, SWI, IRQ",
+         {{0xFFF8, {0x30, 0x00, 0x40, 0x00, 0x20, 0x00, 0x10, 0x00}},
+          {0x1000, {0x01, 0x00}}, {0x2000, {0x01, 0x00}}, {0x3000, {0x01, 0x00}}, {0x4000, {0x01, 0x00}}},
+         {}, {}, {}, {0x1001, 0x2001, 0x4001, 0x3001},
+         {{0x1000, S::VectorEntry}, {0x2000, S::VectorEntry}, {0x3000, S::VectorEntry},
+          {0x4000, S::VectorEntry}}},
+        {"vectors before CODE before SUBR",
+         {{0xFFFE, {0x10, 0x00}}, {0x1000, {0x01, 0x00}}, {0x1100, {0x01, 0x00}}, {0x1200, {0x01, 0x00}}},
+         {0x1100}, {0x1200}, {}, {0x1001, 0x1101, 0x1201},
+         {{0x1000, S::VectorEntry}, {0x1100, S::JumpTarget}, {0x1200, S::SubrEntry}}},
+        {"Disabled slot over vector bytes in the image",
+         {{0xFFFE, {0x60, 0x00}}, {0x6000, {0x39}}}, {}, {}, {{Slot::Rst, VectorState::Disabled, 0x6000}},
+         {}, {}},
+        {"Defined slot keeps its address against the image",
+         {{0xFFFE, {0x60, 0x00}}, {0x6000, {0x39}}, {0x7000, {0x39}}}, {}, {},
+         {{Slot::Rst, VectorState::Defined, 0x7000}}, {}, {{0x7000, S::VectorEntry}}},
+        {"Defined slots at bad addresses pass without a message",
+         {{0x8000, {0x00}}, {0x8100, {0xB6, 0x00}}, {0xFFFE, {0x01, 0x01}}}, {}, {},
+         {{Slot::Rst, VectorState::Defined, 0x8000}, {Slot::Nmi, VectorState::Defined, 0x9000},
+          {Slot::Swi, VectorState::Defined, 0x8100}, {Slot::Irq, VectorState::Defined, 0xFFFE}},
+         {}, {}},
+        {"vector entry that a call in an earlier vector's path names",
+         {{0xFFFC, {0x50, 0x00, 0x40, 0x00}}, {0x4000, {0xBD, 0x50, 0x00, 0x39}}, {0x5000, {0x39}}}, {}, {},
+         {}, {}, {{0x4000, S::VectorEntry}, {0x4003, S::Code}, {0x5000, S::VectorEntry}}},
+    };
+    for (const TraceCase& c : cases) {
+        RunCase(c);
+    }
+}
+
+TEST(Tracer, ResolvesSlotsFromImage) {
+    Machine m;
+    m.Load(0xFFFA, {0x12, 0x34, 0xAB, 0xCD, 0x56, 0x78});
+    m.Load(0xFFF8, {0x99});  // IRQ's high byte only
+    m.ws->nmiSlot = VectorSlot{0x1111, VectorState::Defined};
+    m.ws->swiSlot = VectorSlot{0x2222, VectorState::Disabled};
+    EXPECT_EQ(m.Run(), "");
+    EXPECT_EQ(m.ws->rstSlot.state, VectorState::Defined);
+    EXPECT_EQ(m.ws->rstSlot.address, 0x5678);
+    EXPECT_EQ(m.ws->nmiSlot.state, VectorState::Defined);
+    EXPECT_EQ(m.ws->nmiSlot.address, 0x1111);
+    EXPECT_EQ(m.ws->swiSlot.state, VectorState::Disabled);
+    EXPECT_EQ(m.ws->irqSlot.state, VectorState::FromImage);
+    EXPECT_EQ(StateAt(*m.ws, 0xFFF9), S::Unloaded);
+    for (std::uint16_t a = 0xFFFA; a != 0; ++a) {
+        EXPECT_EQ(StateAt(*m.ws, a), S::Loaded) << Hex4(a);
+    }
+
+    Machine lowOnly;
+    lowOnly.Load(0xFFF9, {0x99});
+    EXPECT_EQ(lowOnly.Run(), "");
+    EXPECT_EQ(lowOnly.ws->irqSlot.state, VectorState::FromImage);
+}
+
+TEST(Tracer, WarningTextIsExact) {
+    Machine m;
+    m.Load(0xABCD, {0x00});
+    m.Code(0x00C3);
+    m.Subr(0xABCD);
+    EXPECT_EQ(m.Run(),
+              " Warning : Bad opcode at/near address 00C3\r\n"
+              " Warning : Bad opcode at/near address ABCD\r\n");
+}
+
+TEST(Tracer, IsValidInstruction) {
+    Machine m;
+    m.Load(0x1000, {0x01, 0x00, 0x86, 0x00, 0xB6, 0x10, 0x00});
+    m.Load(0xFFFC, {0x01, 0x01, 0x01, 0x01});
+    m.Load(0x2000, {0xCE, 0x00});
+    m.Load(0x3000, {0x86});
+    const struct {
+        std::uint16_t address;
+        bool valid;
+    } cases[] = {
+        {0x1000, true},  {0x1001, false}, {0x1002, true},  {0x1003, false}, {0x1004, true},
+        {0x1005, true},  {0x0FFF, false}, {0xFFFD, true},  {0xFFFE, false}, {0xFFFF, false},
+        {0x2000, false}, {0x3000, false}, {0x1006, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidInstruction(*m.ws, c.address), c.valid) << Hex4(c.address);
+    }
+}
+
+// Whole 64 KB images built so that each instruction names the next one: every
+// mark opens a fresh path, and the walk nests once per instruction.
+struct DeepImage {
+    const char* name;
+    std::function<std::uint8_t(std::uint16_t)> byte;
+    std::function<AddressState(std::uint16_t)> state;  // after the trace
+    bool subr;                                         // entry at 0000 by SUBR, else CODE
+    std::vector<std::uint16_t> warnings;
+};
+
+TEST(Tracer, DeepNestingOnFullImages) {
+    const DeepImage images[] = {
+        {"BNE to the next instruction, 26 00 repeated",
+         [](std::uint16_t a) -> std::uint8_t { return a % 2 ? 0x00 : 0x26; },
+         [](std::uint16_t a) { return a % 2 || a >= 0xFFFE ? S::Loaded : S::JumpTarget; }, false,
+         {0xFFFE, 0xFFFE}},
+        {"BSR to the next instruction, 8D 00 repeated",
+         [](std::uint16_t a) -> std::uint8_t { return a % 2 ? 0x00 : 0x8D; },
+         [](std::uint16_t a) { return a % 2 || a >= 0xFFFE ? S::Loaded : S::SubrEntry; }, true,
+         {0xFFFE, 0xFFFE}},
+        {"JSR to the next instruction",
+         [](std::uint16_t a) -> std::uint8_t {
+             const auto next = static_cast<std::uint16_t>(a - a % 3 + 3);
+             const int place = a % 3;
+             return place == 0 ? 0xBD : place == 1 ? static_cast<std::uint8_t>(next >> 8)
+                                                   : static_cast<std::uint8_t>(next & 0xFF);
+         },
+         [](std::uint16_t a) { return a % 3 || a == 0xFFFF ? S::Loaded : S::SubrEntry; }, true,
+         // FFFC: BD FF FF, whose target FFFF holds the next JSR's opcode.
+         {0xFFFF, 0xFFFF}},
+        {"JMP to the next instruction",
+         [](std::uint16_t a) -> std::uint8_t {
+             if (a >= 0xFFFC) {
+                 return 0x39;
+             }
+             const auto next = static_cast<std::uint16_t>(a - a % 3 + 3);
+             const int place = a % 3;
+             return place == 0 ? 0x7E : place == 1 ? static_cast<std::uint8_t>(next >> 8)
+                                                   : static_cast<std::uint8_t>(next & 0xFF);
+         },
+         [](std::uint16_t a) {
+             return a % 3 || a > 0xFFFC ? S::Loaded : S::JumpTarget;
+         },
+         false, {}},
+        // BNE to the next block; the fall-through pair is traced only as each
+        // level unwinds, and the last branch wraps to 0000.
+        {"BNE over a NOP and RTS, 26 02 01 39 repeated",
+         [](std::uint16_t a) -> std::uint8_t {
+             static const std::uint8_t block[] = {0x26, 0x02, 0x01, 0x39};
+             return block[a % 4];
+         },
+         [](std::uint16_t a) {
+             switch (a % 4) {
+                 case 0:
+                     return S::JumpTarget;
+                 case 1:
+                     return S::Loaded;
+                 default:
+                     return a >= 0xFFFE ? S::Loaded : S::Code;
+             }
+         },
+         false, {0xFFFE}},
+    };
+    for (const DeepImage& image : images) {
+        Machine m;
+        for (std::uint32_t a = 0; a <= 0xFFFF; ++a) {
+            SetByte(*m.ws, static_cast<std::uint16_t>(a), image.byte(static_cast<std::uint16_t>(a)));
+            SetState(*m.ws, static_cast<std::uint16_t>(a), S::Loaded);
+        }
+        for (Slot slot : kAllSlots) {
+            SlotOf(*m.ws, slot).state = VectorState::Disabled;
+        }
+        if (image.subr) {
+            m.Subr(0x0000);
+        } else {
+            m.Code(0x0000);
+        }
+        EXPECT_EQ(m.Run(), Warnings(image.warnings)) << image.name;
+        CheckFinalMap(
+            m, [](std::uint16_t) { return true; }, image.state, image.byte, image.name);
+    }
+}
+
+// A straightforward nested-call reading of the walk, kept here as an
+// independent model: the product's explicit stack must give the same warning
+// lines in the same order and the same final states on arbitrary images.
+struct Model {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(65536);
+    std::vector<AddressState> states = std::vector<AddressState>(65536, S::Unloaded);
+    std::vector<std::uint16_t> warnings;
+
+    bool Valid(std::uint16_t a) const {
+        if (a > 0xFFFD || states[a] == S::Unloaded) {
+            return false;
+        }
+        const AddrClass c = ClassOf(bytes[a]);
+        if (c == AddrClass::Undefined) {
+            return false;
+        }
+        for (int i = 1; i <= OperandLengthOf(c); ++i) {
+            if (states[static_cast<std::uint16_t>(a + i)] == S::Unloaded) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::uint16_t Ext(std::uint16_t a) const {
+        return static_cast<std::uint16_t>(bytes[static_cast<std::uint16_t>(a + 1)] * 256 +
+                                          bytes[static_cast<std::uint16_t>(a + 2)]);
+    }
+    std::uint16_t Rel(std::uint16_t a) const {
+        return static_cast<std::uint16_t>(a + 2 + SignExtend(bytes[static_cast<std::uint16_t>(a + 1)]));
+    }
+    void Data(std::uint16_t t) {
+        if (states[t] == S::Loaded) {
+            states[t] = S::DataRef;
+        }
+    }
+    void TracePath(std::uint16_t a) {
+        for (;;) {
+            if (states[a] != S::Loaded && states[a] != S::DataRef) {
+                return;
+            }
+            if (!Valid(a)) {
+                warnings.push_back(a);
+                return;
+            }
+            states[a] = S::Code;
+            const std::uint8_t op = bytes[a];
+            const AddrClass c = ClassOf(op);
+            if (op == 0x39 || op == 0x3B || op == 0x3F || op == 0x6E) {
+                return;
+            } else if (op == 0x7E) {
+                Jump(Ext(a));
+                return;
+            } else if (op == 0x8D) {
+                Sub(Rel(a));
+            } else if (op == 0xBD) {
+                Sub(Ext(a));
+            } else if (op == 0x20) {
+                Jump(Rel(a));
+                return;
+            } else if (c == AddrClass::Relative) {
+                Jump(Rel(a));
+            } else if (c == AddrClass::Direct) {
+                Data(bytes[static_cast<std::uint16_t>(a + 1)]);
+            } else if (c == AddrClass::Extended) {
+                Data(Ext(a));
+            }
+            a = static_cast<std::uint16_t>(a + 1 + OperandLengthOf(c));
+        }
+    }
+    void Sub(std::uint16_t t) {
+        if (!Valid(t)) {
+            warnings.push_back(t);
+            return;
+        }
+        TracePath(t);
+        if (states[t] != S::VectorEntry) {
+            states[t] = S::SubrEntry;
+        }
+    }
+    void Jump(std::uint16_t t) {
+        if (!Valid(t)) {
+            warnings.push_back(t);
+            return;
+        }
+        TracePath(t);
+        if (states[t] != S::SubrEntry && states[t] != S::VectorEntry) {
+            states[t] = S::JumpTarget;
+        }
+    }
+};
+
+TEST(Tracer, AgreesWithNestedModelOnRandomImages) {
+    // Opcodes that branch, call, jump, end, refer to data or are undefined,
+    // with operand bytes drawn from the same pool so that targets land nearby.
+    const std::uint8_t pool[] = {0x26, 0x27, 0x20, 0x8D, 0xBD, 0x7E, 0x39, 0x3B, 0x3F, 0x6E,
+                                 0xAD, 0x01, 0x00, 0xB6, 0x96, 0xDE, 0xCE, 0x10, 0x11, 0x12,
+                                 0xF0, 0xFE, 0x03, 0x05, 0x86, 0xB7};
+    std::mt19937 random(6800);
+    for (int round = 0; round < 200; ++round) {
+        Machine m;
+        Model model;
+        const auto base = static_cast<std::uint16_t>(round % 2 ? 0x1000 : 0xFF80);
+        const int length = 64 + static_cast<int>(random() % 256);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 16 == 0) {
+                continue;  // a hole of unloaded bytes
+            }
+            const auto a = static_cast<std::uint16_t>(base + i);
+            const std::uint8_t b = pool[random() % sizeof pool];
+            m.Load(a, {b});
+            model.bytes[a] = b;
+            model.states[a] = S::Loaded;
+        }
+        for (Slot slot : kAllSlots) {
+            SlotOf(*m.ws, slot).state = VectorState::Disabled;
+        }
+        const int entries = 1 + static_cast<int>(random() % 4);
+        std::vector<std::uint16_t> code;
+        std::vector<std::uint16_t> subr;
+        for (int i = 0; i < entries; ++i) {
+            const auto a = static_cast<std::uint16_t>(base + random() % static_cast<unsigned>(length));
+            (random() % 2 ? code : subr).push_back(a);
+        }
+        for (std::uint16_t a : code) {
+            m.Code(a);
+        }
+        for (std::uint16_t a : subr) {
+            m.Subr(a);
+        }
+        for (std::uint16_t a : code) {
+            model.Jump(a);
+        }
+        for (std::uint16_t a : subr) {
+            model.Sub(a);
+        }
+        ASSERT_EQ(m.Run(), Warnings(model.warnings)) << "round " << round;
+        for (std::uint32_t a = 0; a <= 0xFFFF; ++a) {
+            ASSERT_EQ(StateAt(*m.ws, static_cast<std::uint16_t>(a)), model.states[a])
+                << "round " << round << " at " << Hex4(static_cast<std::uint16_t>(a));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dadaze
