@@ -17,7 +17,7 @@ namespace {
 int PosixOpen(const char* path) {
     int fd;
     do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -122,13 +122,18 @@ bool FileSizeOf(const std::string& path, std::int64_t& size) {
     if (path.empty()) {
         return false;
     }
-    // Non-blocking, so that a FIFO named by mistake is refused instead of
-    // waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Only a regular file is ever opened: opening a FIFO would wait for a
+    // writer, and opening a device can act on it (a tape rewinds, a line
+    // comes up).
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    // Non-blocking all the same, in case the name now leads somewhere else.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    struct stat info {};
     const bool measured = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     const bool closed = ::close(fd) == 0;
     if (!measured || !closed) {
@@ -138,25 +143,52 @@ bool FileSizeOf(const std::string& path, std::int64_t& size) {
     return true;
 }
 
+namespace {
+
+// Keeps the terminal in single-key mode only while the prompt waits: it is
+// handed back however the prompt ends, also when a console write stops the run.
+struct KeyboardSession {
+    const BinPlatform& platform;
+    bool open;
+    explicit KeyboardSession(const BinPlatform& p) : platform(p), open(p.openKeyboard()) {}
+    ~KeyboardSession() { Close(); }
+    KeyboardSession(const KeyboardSession&) = delete;
+    KeyboardSession& operator=(const KeyboardSession&) = delete;
+    void Close() {
+        if (open) {
+            open = false;
+            platform.closeKeyboard();
+        }
+    }
+};
+
+char UpperCase(std::uint8_t key) {
+    return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : static_cast<char>(key);
+}
+
+}  // namespace
+
 bool AskAbortRetryIgnore(int errorNumber, TextOut& console, const BinPlatform& platform) {
-    Put(console, "Abort, Retry or Ignore ? ");
-    FlushTextOut(console);
-    char answer = 'A';
-    if (platform.openKeyboard()) {
+    // The keyboard is taken, and what was typed ahead thrown away, before the
+    // prompt shows: a key pressed once the prompt is visible is never lost.
+    KeyboardSession keyboard(platform);
+    if (keyboard.open) {
         while (platform.keyWaiting()) {
             platform.getKey();
         }
-        for (;;) {
-            const std::uint8_t key = platform.getKey();
-            const char letter = (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A')
-                                                           : static_cast<char>(key);
-            if (letter == 'A' || letter == 'R' || letter == 'I') {
-                answer = letter;
-                break;
-            }
-        }
-        platform.closeKeyboard();
     }
+    Put(console, "Abort, Retry or Ignore ? ");
+    FlushTextOut(console);
+    // With no terminal to ask there is no one to answer: as if Abort.
+    char answer = 'A';
+    while (keyboard.open) {
+        const char letter = UpperCase(platform.getKey());
+        if (letter == 'A' || letter == 'R' || letter == 'I') {
+            answer = letter;
+            break;
+        }
+    }
+    keyboard.Close();
     PutChar(console, answer);
     EndLine(console);
     if (answer == 'A') {
