@@ -26,8 +26,7 @@ struct TraceRun {
 TEST(TracerEndToEnd, WarningsAndLabels) {
     const TraceRun runs[] = {
         {"warnings come before the listing on standard output, target path first",
-         Bytes({0x26, 0x03, 0x01, 0x00, 0x01, 0x01, 0x00}),
-         "LOAD T.BIN C000\r\nCODE C000\r\n", "",
+         Bytes({0x26, 0x03, 0x01, 0x00, 0x01, 0x01, 0x00}), "LOAD T.BIN C000\r\nCODE C000\r\n", "",
          Warning("C006") + Warning("C003") +
              "C000   L_C000   BNE     L_C005   \r\n"
              "C002            NOP  \r\n"
@@ -40,7 +39,8 @@ TEST(TracerEndToEnd, WarningsAndLabels) {
              "\r\n",
          "", 0},
         {"labels from calls, jumps, data references and entries; warnings only on the console",
-         Bytes({0xBD, 0xC0, 0x08, 0xB6, 0xC0, 0x0C, 0x20, 0xFE, 0x39, 0x00, 0xAA, 0xBB, 0x12, 0x34}),
+         Bytes(
+             {0xBD, 0xC0, 0x08, 0xB6, 0xC0, 0x0C, 0x20, 0xFE, 0x39, 0x00, 0xAA, 0xBB, 0x12, 0x34}),
          "LOAD T.BIN C000\r\nRST C000\r\nSUBR C008\r\nCODE C008 C009 C009\r\n", "OUT.ASM",
          Warning("C009") + Warning("C009"),
          "RSTLOC   JSR     S_C008   \r\n"
@@ -53,21 +53,21 @@ TEST(TracerEndToEnd, WarningsAndLabels) {
          "\r\n",
          0},
         {"reset vector taken from the image; targets and entries that are not loaded",
-         Bytes({0x7E, 0x90, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xF8}), "LOAD T.BIN FFF8\r\nCODE 8000\r\n",
-         "OUT.ASM", Warning("9000") + Warning("8000"),
+         Bytes({0x7E, 0x90, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xF8}),
+         "LOAD T.BIN FFF8\r\nCODE 8000\r\n", "OUT.ASM", Warning("9000") + Warning("8000"),
          "RSTLOC   JMP     $9000   \r\n"
          "\r\n"
          "         FCB     $00,  $00,  $00,  $FF,  $F8\r\n"
          "\r\n",
          0},
-        {"vector entry at FFFD whose path goes on at 0000",
-         Bytes({0xCE, 0xFF, 0xFD}), "LOAD T.BIN FFFD\r\nLOAD U.BIN 0000\r\n", "",
+        {"vector entry at FFFD whose path goes on at 0000", Bytes({0xCE, 0xFF, 0xFD}),
+         "LOAD T.BIN FFFD\r\nLOAD U.BIN 0000\r\n", "",
          "0000            NOP  \r\n"
          "0001            RTS  \r\n"
          "FFFD   RSTLOC   LDX     #$FFFD\r\n",
          "", 0, Bytes({0x01, 0x39})},
-        {"command-file errors first, then warnings, listing and closing note",
-         Bytes({0x01, 0x00}), "XYZ\r\nLOAD T.BIN C000\r\nCODE C000 C0G0\r\n", "",
+        {"command-file errors first, then warnings, listing and closing note", Bytes({0x01, 0x00}),
+         "XYZ\r\nLOAD T.BIN C000\r\nCODE C000 C0G0\r\n", "",
          " Error : Unrecognised directive on line 1\r\n"
          " Error : Bad address specification at line 3\r\n" +
              Warning("C001") +
@@ -85,8 +85,9 @@ TEST(TracerEndToEnd, WarningsAndLabels) {
         if (!run.second.empty()) {
             WriteFile(dir / "U.BIN", run.second);
         }
-        const RunResult r = run.output[0] == '\0' ? RunDadazeBinary(dir.path, {"T.CMD"})
-                                                  : RunDadazeBinary(dir.path, {"T.CMD", run.output});
+        const RunResult r = run.output[0] == '\0'
+                                ? RunDadazeBinary(dir.path, {"T.CMD"})
+                                : RunDadazeBinary(dir.path, {"T.CMD", run.output});
         EXPECT_EQ(r.status, run.status) << run.name;
         EXPECT_EQ(r.out, run.out) << run.name;
         if (run.output[0] != '\0') {

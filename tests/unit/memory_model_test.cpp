@@ -30,6 +30,27 @@ TEST(MemoryModel, FFFFAndZeroAreDifferentPages) {
     EXPECT_EQ(StateAt(ws, 0xFFFE), AddressState::Unloaded);
 }
 
+// Each address has its own byte and state: no two pages share storage and no
+// place within a page aliases another.
+TEST(MemoryModel, EveryAddressHoldsItsOwnByteAndState) {
+    Workspace ws;
+    SetUpMemory(ws);
+    const auto pattern = [](std::uint32_t a) {
+        return static_cast<std::uint8_t>((a >> 8) * 7 + a);
+    };
+    for (std::uint32_t a = 0; a <= 0xFFFF; ++a) {
+        SetByte(ws, static_cast<std::uint16_t>(a), pattern(a));
+        SetState(ws, static_cast<std::uint16_t>(a), static_cast<AddressState>(a % 7));
+    }
+    SetByte(ws, 0x1234, 0x11);
+    SetByte(ws, 0x1234, 0x22);  // a second store replaces the first
+    for (std::uint32_t a = 0; a <= 0xFFFF; ++a) {
+        const auto address = static_cast<std::uint16_t>(a);
+        ASSERT_EQ(ByteAt(ws, address), a == 0x1234 ? 0x22 : pattern(a)) << a;
+        ASSERT_EQ(StateAt(ws, address), static_cast<AddressState>(a % 7)) << a;
+    }
+}
+
 TEST(MemoryModel, SignExtend) {
     const struct {
         std::uint8_t in;

@@ -21,38 +21,22 @@ TEST(OpcodeTable, SingleEntries) {
         AddrClass addrClass;
         int operandBytes;
     } cases[] = {
-        {0x00, "     ", AddrClass::Undefined, -1},
-        {0xFF, "STX  ", AddrClass::Extended, 2},
-        {0x8D, "BSR  ", AddrClass::Relative, 1},
-        {0x8C, "CPX  ", AddrClass::Immediate16, 2},
-        {0x8E, "LDS  ", AddrClass::Immediate16, 2},
-        {0xCE, "LDX  ", AddrClass::Immediate16, 2},
-        {0x86, "LDA A", AddrClass::Immediate8, 1},
-        {0xC6, "LDA B", AddrClass::Immediate8, 1},
-        {0x87, "     ", AddrClass::Undefined, -1},
-        {0xC7, "     ", AddrClass::Undefined, -1},
-        {0x21, "     ", AddrClass::Undefined, -1},
-        {0x9D, "     ", AddrClass::Undefined, -1},
-        {0xCC, "     ", AddrClass::Undefined, -1},
-        {0xCD, "     ", AddrClass::Undefined, -1},
-        {0xDC, "     ", AddrClass::Undefined, -1},
-        {0xDD, "     ", AddrClass::Undefined, -1},
-        {0xEC, "     ", AddrClass::Undefined, -1},
-        {0xED, "     ", AddrClass::Undefined, -1},
-        {0xFC, "     ", AddrClass::Undefined, -1},
-        {0xFD, "     ", AddrClass::Undefined, -1},
-        {0x3E, "WAI  ", AddrClass::Inherent, 0},
-        {0x3F, "SWI  ", AddrClass::Inherent, 0},
-        {0x39, "RTS  ", AddrClass::Inherent, 0},
-        {0x01, "NOP  ", AddrClass::Inherent, 0},
-        {0x20, "BRA  ", AddrClass::Relative, 1},
-        {0x6E, "JMP  ", AddrClass::Indexed, 1},
-        {0x7E, "JMP  ", AddrClass::Extended, 2},
-        {0xAD, "JSR  ", AddrClass::Indexed, 1},
-        {0xBD, "JSR  ", AddrClass::Extended, 2},
-        {0x32, "PUL A", AddrClass::Inherent, 0},
-        {0x37, "PSH B", AddrClass::Inherent, 0},
-        {0x97, "STA A", AddrClass::Direct, 1},
+        {0x00, "     ", AddrClass::Undefined, -1},  {0xFF, "STX  ", AddrClass::Extended, 2},
+        {0x8D, "BSR  ", AddrClass::Relative, 1},    {0x8C, "CPX  ", AddrClass::Immediate16, 2},
+        {0x8E, "LDS  ", AddrClass::Immediate16, 2}, {0xCE, "LDX  ", AddrClass::Immediate16, 2},
+        {0x86, "LDA A", AddrClass::Immediate8, 1},  {0xC6, "LDA B", AddrClass::Immediate8, 1},
+        {0x87, "     ", AddrClass::Undefined, -1},  {0xC7, "     ", AddrClass::Undefined, -1},
+        {0x21, "     ", AddrClass::Undefined, -1},  {0x9D, "     ", AddrClass::Undefined, -1},
+        {0xCC, "     ", AddrClass::Undefined, -1},  {0xCD, "     ", AddrClass::Undefined, -1},
+        {0xDC, "     ", AddrClass::Undefined, -1},  {0xDD, "     ", AddrClass::Undefined, -1},
+        {0xEC, "     ", AddrClass::Undefined, -1},  {0xED, "     ", AddrClass::Undefined, -1},
+        {0xFC, "     ", AddrClass::Undefined, -1},  {0xFD, "     ", AddrClass::Undefined, -1},
+        {0x3E, "WAI  ", AddrClass::Inherent, 0},    {0x3F, "SWI  ", AddrClass::Inherent, 0},
+        {0x39, "RTS  ", AddrClass::Inherent, 0},    {0x01, "NOP  ", AddrClass::Inherent, 0},
+        {0x20, "BRA  ", AddrClass::Relative, 1},    {0x6E, "JMP  ", AddrClass::Indexed, 1},
+        {0x7E, "JMP  ", AddrClass::Extended, 2},    {0xAD, "JSR  ", AddrClass::Indexed, 1},
+        {0xBD, "JSR  ", AddrClass::Extended, 2},    {0x32, "PUL A", AddrClass::Inherent, 0},
+        {0x37, "PSH B", AddrClass::Inherent, 0},    {0x97, "STA A", AddrClass::Direct, 1},
         {0xDE, "LDX  ", AddrClass::Direct, 1},
     };
     for (const auto& c : cases) {
@@ -182,8 +166,10 @@ TEST(OpcodeTable, ModesOfOneOperationShareAColumn) {
     }
     // Where the column holds a form at all, the memory rows are complete.
     for (int column = 0; column < 16; ++column) {
-        const bool indexed = ClassOf(static_cast<std::uint8_t>(0x60 + column)) != AddrClass::Undefined;
-        EXPECT_EQ(indexed, ClassOf(static_cast<std::uint8_t>(0x70 + column)) != AddrClass::Undefined)
+        const bool indexed =
+            ClassOf(static_cast<std::uint8_t>(0x60 + column)) != AddrClass::Undefined;
+        EXPECT_EQ(indexed,
+                  ClassOf(static_cast<std::uint8_t>(0x70 + column)) != AddrClass::Undefined)
             << column;
     }
 }

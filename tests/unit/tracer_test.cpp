@@ -99,12 +99,13 @@ VectorSlot& SlotOf(Workspace& ws, Slot slot) {
 
 struct TraceCase {
     const char* name;
-    std::vector<Block> image;
-    std::vector<std::uint16_t> code;
-    std::vector<std::uint16_t> subr;
-    std::vector<SlotSetting> slots;            // changes from FromImage, as directives make them
-    std::vector<std::uint16_t> warnings;       // in the order they must appear
-    std::map<std::uint16_t, AddressState> states;  // every loaded address not named stays Loaded
+    std::vector<Block> image = {};
+    std::vector<std::uint16_t> code = {};
+    std::vector<std::uint16_t> subr = {};
+    std::vector<SlotSetting> slots = {};       // changes from FromImage, as directives make them
+    std::vector<std::uint16_t> warnings = {};  // in the order they must appear
+    // Every loaded address not named here must end Loaded, every other one Unloaded.
+    std::map<std::uint16_t, AddressState> states = {};
 };
 
 // Checks the final state of all 65,536 addresses, the bytes (which tracing
@@ -154,7 +155,8 @@ void RunCase(const TraceCase& c) {
     }
     EXPECT_EQ(m.Run(), Warnings(c.warnings)) << c.name;
     for (const auto& [address, state] : c.states) {
-        ASSERT_TRUE(bytes.count(address)) << c.name << ": expected state at unloaded " << Hex4(address);
+        ASSERT_TRUE(bytes.count(address))
+            << c.name << ": expected state at unloaded " << Hex4(address);
     }
     CheckFinalMap(
         m, [&](std::uint16_t a) { return bytes.count(a) != 0; },
@@ -172,101 +174,162 @@ const Slot kAllSlots[] = {Slot::Rst, Slot::Nmi, Slot::Swi, Slot::Irq};
 
 TEST(Tracer, EntriesAndPaths) {
     const TraceCase cases[] = {
-        {"no entry points", {{0x1000, {0x01, 0x39, 0x7E, 0x10, 0x00, 0xBD, 0x10, 0x00}}}, {}, {}, {}, {}, {}},
-        {"BRA to itself is its own jump target",
-         {{0x0FFF, {0x01, 0x20, 0xFE}}}, {0x0FFF}, {}, {}, {},
-         {{0x0FFF, S::JumpTarget}, {0x1000, S::JumpTarget}}},
-        {"branch target path warns before the fall-through path",
-         {{0xC000, {0x26, 0x03, 0x01, 0x00, 0x01, 0x01, 0x00}}}, {0xC000}, {}, {}, {0xC006, 0xC003},
-         {{0xC000, S::JumpTarget}, {0xC002, S::Code}, {0xC005, S::JumpTarget}}},
-        {"CODE and SUBR on one address",
-         {{0x2000, {0x39}}}, {0x2000}, {0x2000}, {}, {}, {{0x2000, S::SubrEntry}}},
-        {"call, then branch to the same routine",
-         {{0x2000, {0x8D, 0x03, 0x20, 0x01, 0x01, 0x39}}}, {0x2000}, {}, {}, {},
-         {{0x2000, S::JumpTarget}, {0x2002, S::Code}, {0x2005, S::SubrEntry}}},
-        {"branch, then call to the same routine",
-         {{0x2000, {0x27, 0x03, 0xBD, 0x20, 0x05, 0x39}}}, {0x2000}, {}, {}, {},
-         {{0x2000, S::JumpTarget}, {0x2002, S::Code}, {0x2005, S::SubrEntry}}},
-        {"vector entry also a SUBR entry",
-         {{0xFFFE, {0x20, 0x00}}, {0x2000, {0x39}}}, {}, {0x2000}, {}, {}, {{0x2000, S::VectorEntry}}},
-        {"vector entry also a CODE entry",
-         {{0xFFFE, {0x20, 0x00}}, {0x2000, {0x39}}}, {0x2000}, {}, {}, {}, {{0x2000, S::VectorEntry}}},
-        {"vector entry that calls itself",
-         {{0xFFFE, {0x20, 0x00}}, {0x2000, {0x8D, 0xFE, 0x39}}}, {}, {}, {}, {},
-         {{0x2000, S::VectorEntry}, {0x2002, S::Code}}},
-        {"entries at unloaded and undefined addresses warn each time listed",
-         {{0x3100, {0x00}}}, {0x3000, 0x3100, 0x3000}, {0x3100, 0x3000}, {},
-         {0x3000, 0x3100, 0x3000, 0x3100, 0x3000}, {}},
-        {"CODE entries are all handled before SUBR entries",
-         {}, {0x5200}, {0x5100}, {}, {0x5200, 0x5100}, {}},
-        {"three-byte instruction missing its last byte, on a path and as targets",
-         {{0x4000, {0x01, 0xB6, 0x40}}, {0x4100, {0xBD, 0x40, 0x01, 0x39}}}, {0x4000, 0x4001, 0x4100}, {}, {},
-         {0x4001, 0x4001, 0x4001},
-         {{0x4000, S::JumpTarget}, {0x4100, S::JumpTarget}, {0x4103, S::Code}}},
-        {"path onto a loaded FFFE, and FFFE as an entry",
-         {{0xFFFA, {0x01, 0x01, 0x01, 0x01, 0x01, 0x01}}}, {0xFFFA, 0xFFFE}, {}, {}, {0xFFFE, 0xFFFE},
-         {{0xFFFA, S::JumpTarget}, {0xFFFB, S::Code}, {0xFFFC, S::Code}, {0xFFFD, S::Code}}},
-        {"path onto a loaded FFFF, and FFFF as an entry",
-         {{0xFFFB, {0x01, 0x01, 0x86, 0x00, 0x00}}}, {0xFFFB, 0xFFFF}, {}, {}, {0xFFFF, 0xFFFF},
-         {{0xFFFB, S::JumpTarget}, {0xFFFC, S::Code}, {0xFFFD, S::Code}}},
-        {"three-byte instruction at FFFD goes on at 0000",
-         {{0xFFFD, {0xCE, 0x12, 0x34}}, {0x0000, {0x01, 0x39}}}, {0xFFFD}, {}, {}, {},
-         {{0xFFFD, S::JumpTarget}, {0x0000, S::Code}, {0x0001, S::Code}}},
-        {"BRA at 0000 with offset 80 lands on FF82",
-         {{0x0000, {0x20, 0x80}}, {0xFF82, {0x39}}}, {0x0000}, {}, {}, {},
-         {{0x0000, S::JumpTarget}, {0xFF82, S::JumpTarget}}},
-        {"branch past FFFF wraps to the bottom",
-         {{0xFFF0, {0x8D, 0x10, 0x39}}, {0x0002, {0x39}}}, {0xFFF0}, {}, {}, {},
-         {{0xFFF0, S::JumpTarget}, {0xFFF2, S::Code}, {0x0002, S::SubrEntry}}},
-        {"LDX direct marks only the first addressed byte",
-         {{0x0040, {0xAA, 0xBB}}, {0x1000, {0xDE, 0x40, 0x39}}}, {0x1000}, {}, {}, {},
-         {{0x0040, S::DataRef}, {0x1000, S::JumpTarget}, {0x1002, S::Code}}},
-        {"LDX direct on a byte already traced changes nothing",
-         {{0x003E, {0x01, 0x01, 0x01, 0x39}}, {0x1000, {0xDE, 0x40, 0x39}}}, {0x003E, 0x1000}, {}, {}, {},
-         {{0x003E, S::JumpTarget}, {0x003F, S::Code}, {0x0040, S::Code}, {0x0041, S::Code},
-          {0x1000, S::JumpTarget}, {0x1002, S::Code}}},
-        {"DataRef later reached as code becomes Code",
-         {{0x003E, {0x01, 0x01, 0x01, 0x39}}, {0x1000, {0xDE, 0x40, 0x39}}}, {0x1000, 0x003E}, {}, {}, {},
-         {{0x003E, S::JumpTarget}, {0x003F, S::Code}, {0x0040, S::Code}, {0x0041, S::Code},
-          {0x1000, S::JumpTarget}, {0x1002, S::Code}}},
-        {"extended data reference, then a jump to the same byte",
-         {{0x1000, {0xB6, 0x10, 0x06, 0x7E, 0x10, 0x06, 0x39}}}, {0x1000}, {}, {}, {},
-         {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x1006, S::JumpTarget}}},
-        {"store into its own operand byte",
-         {{0x1000, {0xB7, 0x10, 0x01, 0x39}}}, {0x1000}, {}, {}, {},
-         {{0x1000, S::JumpTarget}, {0x1001, S::DataRef}, {0x1003, S::Code}}},
-        {"JSR and JMP extended are not data references",
-         {{0x1000, {0xBD, 0x20, 0x00, 0x7E, 0x20, 0x00}}, {0x2000, {0x39}}}, {0x1000}, {}, {}, {},
-         {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x2000, S::SubrEntry}}},
-        {"data reference to an unloaded byte",
-         {{0x1000, {0xB6, 0x50, 0x00, 0x97, 0x80, 0x39}}}, {0x1000}, {}, {}, {},
-         {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x1005, S::Code}}},
-        {"AD and 3E go on, 3F ends; no indexed target is followed",
-         {{0x1000, {0xAD, 0x00, 0x3E, 0x01, 0x3F, 0x01}}, {0x0000, {0x39}}}, {0x1000}, {}, {}, {},
-         {{0x1000, S::JumpTarget}, {0x1002, S::Code}, {0x1003, S::Code}, {0x1004, S::Code}}},
-        {"6E, 39 and 3B end their paths",
-         {{0x2000, {0x6E, 0x00, 0x01}}, {0x2100, {0x39, 0x01}}, {0x2200, {0x3B, 0x01}}, {0x0000, {0x39}}},
-         {0x2000, 0x2100, 0x2200}, {}, {}, {},
-         {{0x2000, S::JumpTarget}, {0x2100, S::JumpTarget}, {0x2200, S::JumpTarget}}},
-        {"JMP and BRA end after their targets",
-         {{0x2300, {0x7E, 0x23, 0x04, 0x01, 0x39}}, {0x2400, {0x20, 0x01, 0x01, 0x39}}}, {0x2300, 0x2400},
-         {}, {}, {},
-         {{0x2300, S::JumpTarget}, {0x2304, S::JumpTarget}, {0x2400, S::JumpTarget}, {0x2403, S::JumpTarget}}},
-        {"bad targets: calls and conditional branches go on, BRA ends",
-         {{0x1000, {0xBD, 0x90, 0x00, 0x27, 0x7F, 0x8D, 0x10, 0x20, 0xF0, 0x01}}}, {0x1000}, {}, {},
-         {0x9000, 0x1084, 0x1017, 0x0FF9},
-         {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x1005, S::Code}, {0x1007, S::Code}}},
-        {"JMP to an undefined opcode ends the path",
-         {{0x1100, {0x7E, 0x11, 0x04, 0x01, 0x00}}}, {0x1100}, {}, {}, {0x1104}, {{0x1100, S::JumpTarget}}},
-        {"a bad target warns each time it is named",
-         {{0x1300, {0x8D, 0x05, 0x8D, 0x03, 0x39}}}, {0x1300}, {}, {}, {0x1307, 0x1307},
-         {{0x1300, S::JumpTarget}, {0x1302, S::Code}, {0x1304, S::Code}}},
-        {"loop back onto traced code ends silently",
-         {{0x1200, {0x01, 0x20, 0xFD}}}, {0x1200}, {}, {}, {},
-         {{0x1200, S::JumpTarget}, {0x1201, S::Code}}},
-        {"jump into the middle of an instruction",
-         {{0x1000, {0xCE, 0x01, 0x39, 0x20, 0xFC}}}, {0x1000}, {}, {}, {},
-         {{0x1000, S::JumpTarget}, {0x1001, S::JumpTarget}, {0x1002, S::Code}, {0x1003, S::Code}}},
+        {.name = "no entry points",
+         .image = {{0x1000, {0x01, 0x39, 0x7E, 0x10, 0x00, 0xBD, 0x10, 0x00}}}},
+        {.name = "BRA to itself is its own jump target",
+         .image = {{0x0FFF, {0x01, 0x20, 0xFE}}},
+         .code = {0x0FFF},
+         .states = {{0x0FFF, S::JumpTarget}, {0x1000, S::JumpTarget}}},
+        {.name = "branch target path warns before the fall-through path",
+         .image = {{0xC000, {0x26, 0x03, 0x01, 0x00, 0x01, 0x01, 0x00}}},
+         .code = {0xC000},
+         .warnings = {0xC006, 0xC003},
+         .states = {{0xC000, S::JumpTarget}, {0xC002, S::Code}, {0xC005, S::JumpTarget}}},
+        {.name = "CODE and SUBR on one address",
+         .image = {{0x2000, {0x39}}},
+         .code = {0x2000},
+         .subr = {0x2000},
+         .states = {{0x2000, S::SubrEntry}}},
+        {.name = "call, then branch to the same routine",
+         .image = {{0x2000, {0x8D, 0x03, 0x20, 0x01, 0x01, 0x39}}},
+         .code = {0x2000},
+         .states = {{0x2000, S::JumpTarget}, {0x2002, S::Code}, {0x2005, S::SubrEntry}}},
+        {.name = "branch, then call to the same routine",
+         .image = {{0x2000, {0x27, 0x03, 0xBD, 0x20, 0x05, 0x39}}},
+         .code = {0x2000},
+         .states = {{0x2000, S::JumpTarget}, {0x2002, S::Code}, {0x2005, S::SubrEntry}}},
+        {.name = "vector entry also a SUBR entry",
+         .image = {{0xFFFE, {0x20, 0x00}}, {0x2000, {0x39}}},
+         .subr = {0x2000},
+         .states = {{0x2000, S::VectorEntry}}},
+        {.name = "vector entry also a CODE entry",
+         .image = {{0xFFFE, {0x20, 0x00}}, {0x2000, {0x39}}},
+         .code = {0x2000},
+         .states = {{0x2000, S::VectorEntry}}},
+        {.name = "vector entry that calls itself",
+         .image = {{0xFFFE, {0x20, 0x00}}, {0x2000, {0x8D, 0xFE, 0x39}}},
+         .states = {{0x2000, S::VectorEntry}, {0x2002, S::Code}}},
+        {.name = "entries at unloaded and undefined addresses warn each time listed",
+         .image = {{0x3100, {0x00}}},
+         .code = {0x3000, 0x3100, 0x3000},
+         .subr = {0x3100, 0x3000},
+         .warnings = {0x3000, 0x3100, 0x3000, 0x3100, 0x3000}},
+        {.name = "CODE entries are all handled before SUBR entries",
+         .code = {0x5200},
+         .subr = {0x5100},
+         .warnings = {0x5200, 0x5100}},
+        {.name = "three-byte instruction missing its last byte, on a path and as targets",
+         .image = {{0x4000, {0x01, 0xB6, 0x40}}, {0x4100, {0xBD, 0x40, 0x01, 0x39}}},
+         .code = {0x4000, 0x4001, 0x4100},
+         .warnings = {0x4001, 0x4001, 0x4001},
+         .states = {{0x4000, S::JumpTarget}, {0x4100, S::JumpTarget}, {0x4103, S::Code}}},
+        {.name = "path onto a loaded FFFE, and FFFE as an entry",
+         .image = {{0xFFFA, {0x01, 0x01, 0x01, 0x01, 0x01, 0x01}}},
+         .code = {0xFFFA, 0xFFFE},
+         .warnings = {0xFFFE, 0xFFFE},
+         .states =
+             {{0xFFFA, S::JumpTarget}, {0xFFFB, S::Code}, {0xFFFC, S::Code}, {0xFFFD, S::Code}}},
+        {.name = "path onto a loaded FFFF, and FFFF as an entry",
+         .image = {{0xFFFB, {0x01, 0x01, 0x86, 0x00, 0x00}}},
+         .code = {0xFFFB, 0xFFFF},
+         .warnings = {0xFFFF, 0xFFFF},
+         .states = {{0xFFFB, S::JumpTarget}, {0xFFFC, S::Code}, {0xFFFD, S::Code}}},
+        {.name = "three-byte instruction at FFFD goes on at 0000",
+         .image = {{0xFFFD, {0xCE, 0x12, 0x34}}, {0x0000, {0x01, 0x39}}},
+         .code = {0xFFFD},
+         .states = {{0xFFFD, S::JumpTarget}, {0x0000, S::Code}, {0x0001, S::Code}}},
+        {.name = "BRA at 0000 with offset 80 lands on FF82",
+         .image = {{0x0000, {0x20, 0x80}}, {0xFF82, {0x39}}},
+         .code = {0x0000},
+         .states = {{0x0000, S::JumpTarget}, {0xFF82, S::JumpTarget}}},
+        {.name = "branch past FFFF wraps to the bottom",
+         .image = {{0xFFF0, {0x8D, 0x10, 0x39}}, {0x0002, {0x39}}},
+         .code = {0xFFF0},
+         .states = {{0xFFF0, S::JumpTarget}, {0xFFF2, S::Code}, {0x0002, S::SubrEntry}}},
+        {.name = "LDX direct marks only the first addressed byte",
+         .image = {{0x0040, {0xAA, 0xBB}}, {0x1000, {0xDE, 0x40, 0x39}}},
+         .code = {0x1000},
+         .states = {{0x0040, S::DataRef}, {0x1000, S::JumpTarget}, {0x1002, S::Code}}},
+        {.name = "LDX direct on a byte already traced changes nothing",
+         .image = {{0x003E, {0x01, 0x01, 0x01, 0x39}}, {0x1000, {0xDE, 0x40, 0x39}}},
+         .code = {0x003E, 0x1000},
+         .states = {{0x003E, S::JumpTarget},
+                    {0x003F, S::Code},
+                    {0x0040, S::Code},
+                    {0x0041, S::Code},
+                    {0x1000, S::JumpTarget},
+                    {0x1002, S::Code}}},
+        {.name = "DataRef later reached as code becomes Code",
+         .image = {{0x003E, {0x01, 0x01, 0x01, 0x39}}, {0x1000, {0xDE, 0x40, 0x39}}},
+         .code = {0x1000, 0x003E},
+         .states = {{0x003E, S::JumpTarget},
+                    {0x003F, S::Code},
+                    {0x0040, S::Code},
+                    {0x0041, S::Code},
+                    {0x1000, S::JumpTarget},
+                    {0x1002, S::Code}}},
+        {.name = "extended data reference, then a jump to the same byte",
+         .image = {{0x1000, {0xB6, 0x10, 0x06, 0x7E, 0x10, 0x06, 0x39}}},
+         .code = {0x1000},
+         .states = {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x1006, S::JumpTarget}}},
+        {.name = "store into its own operand byte",
+         .image = {{0x1000, {0xB7, 0x10, 0x01, 0x39}}},
+         .code = {0x1000},
+         .states = {{0x1000, S::JumpTarget}, {0x1001, S::DataRef}, {0x1003, S::Code}}},
+        {.name = "JSR and JMP extended are not data references",
+         .image = {{0x1000, {0xBD, 0x20, 0x00, 0x7E, 0x20, 0x00}}, {0x2000, {0x39}}},
+         .code = {0x1000},
+         .states = {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x2000, S::SubrEntry}}},
+        {.name = "data reference to an unloaded byte",
+         .image = {{0x1000, {0xB6, 0x50, 0x00, 0x97, 0x80, 0x39}}},
+         .code = {0x1000},
+         .states = {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x1005, S::Code}}},
+        {.name = "AD and 3E go on, 3F ends; no indexed target is followed",
+         .image = {{0x1000, {0xAD, 0x00, 0x3E, 0x01, 0x3F, 0x01}}, {0x0000, {0x39}}},
+         .code = {0x1000},
+         .states =
+             {{0x1000, S::JumpTarget}, {0x1002, S::Code}, {0x1003, S::Code}, {0x1004, S::Code}}},
+        {.name = "6E, 39 and 3B end their paths",
+         .image = {{0x2000, {0x6E, 0x00, 0x01}},
+                   {0x2100, {0x39, 0x01}},
+                   {0x2200, {0x3B, 0x01}},
+                   {0x0000, {0x39}}},
+         .code = {0x2000, 0x2100, 0x2200},
+         .states = {{0x2000, S::JumpTarget}, {0x2100, S::JumpTarget}, {0x2200, S::JumpTarget}}},
+        {.name = "JMP and BRA end after their targets",
+         .image = {{0x2300, {0x7E, 0x23, 0x04, 0x01, 0x39}}, {0x2400, {0x20, 0x01, 0x01, 0x39}}},
+         .code = {0x2300, 0x2400},
+         .states = {{0x2300, S::JumpTarget},
+                    {0x2304, S::JumpTarget},
+                    {0x2400, S::JumpTarget},
+                    {0x2403, S::JumpTarget}}},
+        {.name = "bad targets: calls and conditional branches go on, BRA ends",
+         .image = {{0x1000, {0xBD, 0x90, 0x00, 0x27, 0x7F, 0x8D, 0x10, 0x20, 0xF0, 0x01}}},
+         .code = {0x1000},
+         .warnings = {0x9000, 0x1084, 0x1017, 0x0FF9},
+         .states =
+             {{0x1000, S::JumpTarget}, {0x1003, S::Code}, {0x1005, S::Code}, {0x1007, S::Code}}},
+        {.name = "JMP to an undefined opcode ends the path",
+         .image = {{0x1100, {0x7E, 0x11, 0x04, 0x01, 0x00}}},
+         .code = {0x1100},
+         .warnings = {0x1104},
+         .states = {{0x1100, S::JumpTarget}}},
+        {.name = "a bad target warns each time it is named",
+         .image = {{0x1300, {0x8D, 0x05, 0x8D, 0x03, 0x39}}},
+         .code = {0x1300},
+         .warnings = {0x1307, 0x1307},
+         .states = {{0x1300, S::JumpTarget}, {0x1302, S::Code}, {0x1304, S::Code}}},
+        {.name = "loop back onto traced code ends silently",
+         .image = {{0x1200, {0x01, 0x20, 0xFD}}},
+         .code = {0x1200},
+         .states = {{0x1200, S::JumpTarget}, {0x1201, S::Code}}},
+        {.name = "jump into the middle of an instruction",
+         .image = {{0x1000, {0xCE, 0x01, 0x39, 0x20, 0xFC}}},
+         .code = {0x1000},
+         .states = {{0x1000, S::JumpTarget},
+                    {0x1001, S::JumpTarget},
+                    {0x1002, S::Code},
+                    {0x1003, S::Code}}},
     };
     for (const TraceCase& c : cases) {
         RunCase(c);
@@ -275,38 +338,52 @@ TEST(Tracer, EntriesAndPaths) {
 
 TEST(Tracer, Vectors) {
     const TraceCase cases[] = {
-        {"vector whose entry is unloaded", {{0xFFFE, {0x50, 0x00}}}, {}, {}, {}, {}, {}},
-        {"vector bytes half loaded", {{0xFFFF, {0x00}}, {0x0000, {0x39}}}, {}, {}, {}, {}, {}},
-        {"two vectors with one entry",
-         {{0xFFFC, {0x60, 0x00, 0x60, 0x00}}, {0x6000, {0x01, 0x39}}}, {}, {}, {}, {},
-         {{0x6000, S::VectorEntry}, {0x6001, S::Code}}},
-        {"entry of one vector inside another's path",
-         {{0xFFFC, {0x60, 0x01, 0x60, 0x00}}, {0x6000, {0x01, 0x01, 0x39}}}, {}, {}, {}, {},
-         {{0x6000, S::VectorEntry}, {0x6001, S::VectorEntry}, {0x6002, S::Code}}},
-        {"vectors are traced RST, NMI, SWI, IRQ",
-         {{0xFFF8, {0x30, 0x00, 0x40, 0x00, 0x20, 0x00, 0x10, 0x00}},
-          {0x1000, {0x01, 0x00}}, {0x2000, {0x01, 0x00}}, {0x3000, {0x01, 0x00}}, {0x4000, {0x01, 0x00}}},
-         {}, {}, {}, {0x1001, 0x2001, 0x4001, 0x3001},
-         {{0x1000, S::VectorEntry}, {0x2000, S::VectorEntry}, {0x3000, S::VectorEntry},
-          {0x4000, S::VectorEntry}}},
-        {"vectors before CODE before SUBR",
-         {{0xFFFE, {0x10, 0x00}}, {0x1000, {0x01, 0x00}}, {0x1100, {0x01, 0x00}}, {0x1200, {0x01, 0x00}}},
-         {0x1100}, {0x1200}, {}, {0x1001, 0x1101, 0x1201},
-         {{0x1000, S::VectorEntry}, {0x1100, S::JumpTarget}, {0x1200, S::SubrEntry}}},
-        {"Disabled slot over vector bytes in the image",
-         {{0xFFFE, {0x60, 0x00}}, {0x6000, {0x39}}}, {}, {}, {{Slot::Rst, VectorState::Disabled, 0x6000}},
-         {}, {}},
-        {"Defined slot keeps its address against the image",
-         {{0xFFFE, {0x60, 0x00}}, {0x6000, {0x39}}, {0x7000, {0x39}}}, {}, {},
-         {{Slot::Rst, VectorState::Defined, 0x7000}}, {}, {{0x7000, S::VectorEntry}}},
-        {"Defined slots at bad addresses pass without a message",
-         {{0x8000, {0x00}}, {0x8100, {0xB6, 0x00}}, {0xFFFE, {0x01, 0x01}}}, {}, {},
-         {{Slot::Rst, VectorState::Defined, 0x8000}, {Slot::Nmi, VectorState::Defined, 0x9000},
-          {Slot::Swi, VectorState::Defined, 0x8100}, {Slot::Irq, VectorState::Defined, 0xFFFE}},
-         {}, {}},
-        {"vector entry that a call in an earlier vector's path names",
-         {{0xFFFC, {0x50, 0x00, 0x40, 0x00}}, {0x4000, {0xBD, 0x50, 0x00, 0x39}}, {0x5000, {0x39}}}, {}, {},
-         {}, {}, {{0x4000, S::VectorEntry}, {0x4003, S::Code}, {0x5000, S::VectorEntry}}},
+        {.name = "vector whose entry is unloaded", .image = {{0xFFFE, {0x50, 0x00}}}},
+        {.name = "vector bytes half loaded", .image = {{0xFFFF, {0x00}}, {0x0000, {0x39}}}},
+        {.name = "two vectors with one entry",
+         .image = {{0xFFFC, {0x60, 0x00, 0x60, 0x00}}, {0x6000, {0x01, 0x39}}},
+         .states = {{0x6000, S::VectorEntry}, {0x6001, S::Code}}},
+        {.name = "entry of one vector inside another's path",
+         .image = {{0xFFFC, {0x60, 0x01, 0x60, 0x00}}, {0x6000, {0x01, 0x01, 0x39}}},
+         .states = {{0x6000, S::VectorEntry}, {0x6001, S::VectorEntry}, {0x6002, S::Code}}},
+        {.name = "vectors are traced RST, NMI, SWI, IRQ",
+         .image = {{0xFFF8, {0x30, 0x00, 0x40, 0x00, 0x20, 0x00, 0x10, 0x00}},
+                   {0x1000, {0x01, 0x00}},
+                   {0x2000, {0x01, 0x00}},
+                   {0x3000, {0x01, 0x00}},
+                   {0x4000, {0x01, 0x00}}},
+         .warnings = {0x1001, 0x2001, 0x4001, 0x3001},
+         .states = {{0x1000, S::VectorEntry},
+                    {0x2000, S::VectorEntry},
+                    {0x3000, S::VectorEntry},
+                    {0x4000, S::VectorEntry}}},
+        {.name = "vectors before CODE before SUBR",
+         .image = {{0xFFFE, {0x10, 0x00}},
+                   {0x1000, {0x01, 0x00}},
+                   {0x1100, {0x01, 0x00}},
+                   {0x1200, {0x01, 0x00}}},
+         .code = {0x1100},
+         .subr = {0x1200},
+         .warnings = {0x1001, 0x1101, 0x1201},
+         .states = {{0x1000, S::VectorEntry}, {0x1100, S::JumpTarget}, {0x1200, S::SubrEntry}}},
+        {.name = "Disabled slot over vector bytes in the image",
+         .image = {{0xFFFE, {0x60, 0x00}}, {0x6000, {0x39}}},
+         .slots = {{Slot::Rst, VectorState::Disabled, 0x6000}}},
+        {.name = "Defined slot keeps its address against the image",
+         .image = {{0xFFFE, {0x60, 0x00}}, {0x6000, {0x39}}, {0x7000, {0x39}}},
+         .slots = {{Slot::Rst, VectorState::Defined, 0x7000}},
+         .states = {{0x7000, S::VectorEntry}}},
+        {.name = "Defined slots at bad addresses pass without a message",
+         .image = {{0x8000, {0x00}}, {0x8100, {0xB6, 0x00}}, {0xFFFE, {0x01, 0x01}}},
+         .slots = {{Slot::Rst, VectorState::Defined, 0x8000},
+                   {Slot::Nmi, VectorState::Defined, 0x9000},
+                   {Slot::Swi, VectorState::Defined, 0x8100},
+                   {Slot::Irq, VectorState::Defined, 0xFFFE}}},
+        {.name = "vector entry that a call in an earlier vector's path names",
+         .image = {{0xFFFC, {0x50, 0x00, 0x40, 0x00}},
+                   {0x4000, {0xBD, 0x50, 0x00, 0x39}},
+                   {0x5000, {0x39}}},
+         .states = {{0x4000, S::VectorEntry}, {0x4003, S::Code}, {0x5000, S::VectorEntry}}},
     };
     for (const TraceCase& c : cases) {
         RunCase(c);
@@ -380,20 +457,24 @@ TEST(Tracer, DeepNestingOnFullImages) {
     const DeepImage images[] = {
         {"BNE to the next instruction, 26 00 repeated",
          [](std::uint16_t a) -> std::uint8_t { return a % 2 ? 0x00 : 0x26; },
-         [](std::uint16_t a) { return a % 2 || a >= 0xFFFE ? S::Loaded : S::JumpTarget; }, false,
+         [](std::uint16_t a) { return a % 2 || a >= 0xFFFE ? S::Loaded : S::JumpTarget; },
+         false,
          {0xFFFE, 0xFFFE}},
         {"BSR to the next instruction, 8D 00 repeated",
          [](std::uint16_t a) -> std::uint8_t { return a % 2 ? 0x00 : 0x8D; },
-         [](std::uint16_t a) { return a % 2 || a >= 0xFFFE ? S::Loaded : S::SubrEntry; }, true,
+         [](std::uint16_t a) { return a % 2 || a >= 0xFFFE ? S::Loaded : S::SubrEntry; },
+         true,
          {0xFFFE, 0xFFFE}},
         {"JSR to the next instruction",
          [](std::uint16_t a) -> std::uint8_t {
              const auto next = static_cast<std::uint16_t>(a - a % 3 + 3);
              const int place = a % 3;
-             return place == 0 ? 0xBD : place == 1 ? static_cast<std::uint8_t>(next >> 8)
-                                                   : static_cast<std::uint8_t>(next & 0xFF);
+             return place == 0   ? 0xBD
+                    : place == 1 ? static_cast<std::uint8_t>(next >> 8)
+                                 : static_cast<std::uint8_t>(next & 0xFF);
          },
-         [](std::uint16_t a) { return a % 3 || a == 0xFFFF ? S::Loaded : S::SubrEntry; }, true,
+         [](std::uint16_t a) { return a % 3 || a == 0xFFFF ? S::Loaded : S::SubrEntry; },
+         true,
          // FFFC: BD FF FF, whose target FFFF holds the next JSR's opcode.
          {0xFFFF, 0xFFFF}},
         {"JMP to the next instruction",
@@ -403,13 +484,13 @@ TEST(Tracer, DeepNestingOnFullImages) {
              }
              const auto next = static_cast<std::uint16_t>(a - a % 3 + 3);
              const int place = a % 3;
-             return place == 0 ? 0x7E : place == 1 ? static_cast<std::uint8_t>(next >> 8)
-                                                   : static_cast<std::uint8_t>(next & 0xFF);
+             return place == 0   ? 0x7E
+                    : place == 1 ? static_cast<std::uint8_t>(next >> 8)
+                                 : static_cast<std::uint8_t>(next & 0xFF);
          },
-         [](std::uint16_t a) {
-             return a % 3 || a > 0xFFFC ? S::Loaded : S::JumpTarget;
-         },
-         false, {}},
+         [](std::uint16_t a) { return a % 3 || a > 0xFFFC ? S::Loaded : S::JumpTarget; },
+         false,
+         {}},
         // BNE to the next block; the fall-through pair is traced only as each
         // level unwinds, and the last branch wraps to 0000.
         {"BNE over a NOP and RTS, 26 02 01 39 repeated",
@@ -427,12 +508,14 @@ TEST(Tracer, DeepNestingOnFullImages) {
                      return a >= 0xFFFE ? S::Loaded : S::Code;
              }
          },
-         false, {0xFFFE}},
+         false,
+         {0xFFFE}},
     };
     for (const DeepImage& image : images) {
         Machine m;
         for (std::uint32_t a = 0; a <= 0xFFFF; ++a) {
-            SetByte(*m.ws, static_cast<std::uint16_t>(a), image.byte(static_cast<std::uint16_t>(a)));
+            SetByte(*m.ws, static_cast<std::uint16_t>(a),
+                    image.byte(static_cast<std::uint16_t>(a)));
             SetState(*m.ws, static_cast<std::uint16_t>(a), S::Loaded);
         }
         for (Slot slot : kAllSlots) {
@@ -477,7 +560,8 @@ struct Model {
                                           bytes[static_cast<std::uint16_t>(a + 2)]);
     }
     std::uint16_t Rel(std::uint16_t a) const {
-        return static_cast<std::uint16_t>(a + 2 + SignExtend(bytes[static_cast<std::uint16_t>(a + 1)]));
+        return static_cast<std::uint16_t>(a + 2 +
+                                          SignExtend(bytes[static_cast<std::uint16_t>(a + 1)]));
     }
     void Data(std::uint16_t t) {
         if (states[t] == S::Loaded) {
@@ -543,9 +627,9 @@ struct Model {
 TEST(Tracer, AgreesWithNestedModelOnRandomImages) {
     // Opcodes that branch, call, jump, end, refer to data or are undefined,
     // with operand bytes drawn from the same pool so that targets land nearby.
-    const std::uint8_t pool[] = {0x26, 0x27, 0x20, 0x8D, 0xBD, 0x7E, 0x39, 0x3B, 0x3F, 0x6E,
-                                 0xAD, 0x01, 0x00, 0xB6, 0x96, 0xDE, 0xCE, 0x10, 0x11, 0x12,
-                                 0xF0, 0xFE, 0x03, 0x05, 0x86, 0xB7};
+    const std::uint8_t pool[] = {0x26, 0x27, 0x20, 0x8D, 0xBD, 0x7E, 0x39, 0x3B, 0x3F,
+                                 0x6E, 0xAD, 0x01, 0x00, 0xB6, 0x96, 0xDE, 0xCE, 0x10,
+                                 0x11, 0x12, 0xF0, 0xFE, 0x03, 0x05, 0x86, 0xB7};
     std::mt19937 random(6800);
     for (int round = 0; round < 200; ++round) {
         Machine m;
@@ -569,7 +653,8 @@ TEST(Tracer, AgreesWithNestedModelOnRandomImages) {
         std::vector<std::uint16_t> code;
         std::vector<std::uint16_t> subr;
         for (int i = 0; i < entries; ++i) {
-            const auto a = static_cast<std::uint16_t>(base + random() % static_cast<unsigned>(length));
+            const auto a =
+                static_cast<std::uint16_t>(base + random() % static_cast<unsigned>(length));
             (random() % 2 ? code : subr).push_back(a);
         }
         for (std::uint16_t a : code) {
