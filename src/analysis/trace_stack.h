@@ -3,6 +3,7 @@
 // an explicit stack instead of nesting calls, so a deep image cannot overflow
 // the machine stack.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dadaze {
