@@ -1,7 +1,7 @@
 #include "lister/instruction_line.h"
 
 #include "analysis/opcode_table.h"
-#include "lister/hex.h"
+#include "lister/line_text.h"
 #include "support/text_stream.h"
 
 namespace dadaze {
@@ -30,87 +30,87 @@ std::string_view VectorName(const Workspace& ws, std::uint16_t address) {
     return "RSTLOC";
 }
 
-void WriteLabel(TextOut& out, std::string_view prefix, std::uint16_t address) {
-    Put(out, prefix);
-    WriteHex(out, address, 4);
+char* AppendLabel(char* at, std::string_view prefix, std::uint16_t address) {
+    return AppendHex4(AppendText(at, prefix), address);
 }
 
 }  // namespace
 
-void WriteAddressField(Workspace& ws, std::uint16_t address, bool labelMode, bool showAddresses) {
-    TextOut& out = *ws.listing;
+char* AppendAddressField(char* at, const Workspace& ws, std::uint16_t address, bool labelMode,
+                         bool showAddresses) {
     if (!labelMode || showAddresses) {
-        Put(out, kGap);
+        at = AppendText(at, kGap);
     }
     switch (StateAt(ws, address)) {
         case AddressState::VectorEntry:
-            Put(out, VectorName(ws, address));
+            at = AppendText(at, VectorName(ws, address));
             break;
         case AddressState::SubrEntry:
-            WriteLabel(out, "S_", address);
+            at = AppendLabel(at, "S_", address);
             break;
         case AddressState::JumpTarget:
-            WriteLabel(out, "L_", address);
+            at = AppendLabel(at, "L_", address);
             break;
         case AddressState::DataRef:
-            WriteLabel(out, "D_", address);
+            at = AppendLabel(at, "D_", address);
             break;
         default:
-            if (labelMode) {
-                Put(out, "      ");
-            } else {
-                WriteLabel(out, "$", address);
-            }
+            at = labelMode ? AppendText(at, "      ") : AppendLabel(at, "$", address);
             break;
     }
-    Put(out, kGap);
+    return AppendText(at, kGap);
 }
 
-void WriteInstructionLine(Workspace& ws, std::int32_t& listAddress, bool showAddresses) {
-    (void)showAddresses;  // operands look the same with or without the address column
-    TextOut& out = *ws.listing;
-    const auto a = static_cast<std::uint16_t>(listAddress);
+char* AppendInstruction(char* at, const Workspace& ws, std::uint16_t a, int& length) {
     const std::uint8_t opcode = ByteAt(ws, a);
     const AddrClass addrClass = ClassOf(opcode);
-    const std::uint8_t first =
-        addrClass == AddrClass::Inherent ? 0 : ByteAt(ws, static_cast<std::uint16_t>(a + 1));
-    Put(out, MnemonicOf(opcode));
+    // An undefined opcode never starts a traced instruction; should one
+    // appear all the same, step one byte so that the walk still ends.
+    length = addrClass == AddrClass::Undefined ? 1 : 1 + OperandLengthOf(addrClass);
+    const std::uint8_t first = length > 1 ? ByteAt(ws, static_cast<std::uint16_t>(a + 1)) : 0;
+    const std::uint8_t second = length > 2 ? ByteAt(ws, static_cast<std::uint16_t>(a + 2)) : 0;
+    at = AppendText(at, MnemonicOf(opcode));
     switch (addrClass) {
         case AddrClass::Undefined:
         case AddrClass::Inherent:
             break;
         case AddrClass::Relative:
-            WriteAddressField(ws, static_cast<std::uint16_t>(a + 2 + SignExtend(first)), false,
-                              false);
+            at = AppendAddressField(at, ws, static_cast<std::uint16_t>(a + 2 + SignExtend(first)),
+                                    false, false);
             break;
         case AddrClass::Indexed:
-            Put(out, "   $");
-            WriteHex(out, first, 2);
-            Put(out, ",X");
+            at = AppendText(AppendHex2(AppendText(at, "   $"), first), ",X");
             break;
         case AddrClass::Direct:
-            WriteAddressField(ws, first, false, false);
+            at = AppendAddressField(at, ws, first, false, false);
             break;
         case AddrClass::Immediate8:
-            Put(out, "   #$");
-            WriteHex(out, first, 2);
+            at = AppendHex2(AppendText(at, "   #$"), first);
             break;
         case AddrClass::Immediate16:
-            Put(out, "   #$");
-            WriteHex(out, first, 2);
-            WriteHex(out, ByteAt(ws, static_cast<std::uint16_t>(a + 2)), 2);
+            at = AppendHex2(AppendHex2(AppendText(at, "   #$"), first), second);
             break;
         case AddrClass::Extended:
-            WriteAddressField(ws,
-                              static_cast<std::uint16_t>(
-                                  first << 8 | ByteAt(ws, static_cast<std::uint16_t>(a + 2))),
-                              false, false);
+            at = AppendAddressField(at, ws, static_cast<std::uint16_t>(first << 8 | second), false,
+                                    false);
             break;
     }
-    // An undefined opcode never starts a traced instruction; should one
-    // appear all the same, step one byte so that the walk still ends.
-    listAddress += addrClass == AddrClass::Undefined ? 1 : 1 + OperandLengthOf(addrClass);
-    EndLine(out);
+    return AppendText(at, "\r\n");
+}
+
+void WriteAddressField(Workspace& ws, std::uint16_t address, bool labelMode, bool showAddresses) {
+    TextOut& out = *ws.listing;
+    CommitText(out, AppendAddressField(ReserveText(out, kLineRoom), ws, address, labelMode,
+                                       showAddresses));
+}
+
+void WriteInstructionLine(Workspace& ws, std::int32_t& listAddress, bool showAddresses) {
+    (void)showAddresses;  // operands look the same with or without the address column
+    TextOut& out = *ws.listing;
+    int length = 1;
+    CommitText(out, AppendInstruction(ReserveText(out, kLineRoom), ws,
+                                      static_cast<std::uint16_t>(listAddress), length));
+    listAddress += length;
 }
 
 }  // namespace dadaze

@@ -1,7 +1,7 @@
 #include "lister/listing.h"
 
-#include "lister/hex.h"
 #include "lister/instruction_line.h"
+#include "lister/line_text.h"
 #include "support/text_stream.h"
 
 namespace dadaze {
@@ -14,10 +14,22 @@ bool IsData(AddressState state) {
     return state == AddressState::Loaded || state == AddressState::DataRef;
 }
 
-void WriteAddressColumn(Workspace& ws, std::int32_t listAddress, bool showAddresses) {
+// The address column and the label column that begin every listing line.
+char* AppendLineStart(char* at, const Workspace& ws, std::uint16_t address, bool showAddresses) {
     if (showAddresses) {
-        WriteHex(*ws.listing, static_cast<std::uint16_t>(listAddress), 4);
+        at = AppendHex4(at, address);
     }
+    return AppendAddressField(at, ws, address, true, showAddresses);
+}
+
+// Each line is assembled in place in the stream's buffer and taken in one go.
+void WriteCodeLine(Workspace& ws, std::int32_t& listAddress, bool showAddresses) {
+    TextOut& out = *ws.listing;
+    const auto address = static_cast<std::uint16_t>(listAddress);
+    char* at = AppendLineStart(ReserveText(out, kLineRoom), ws, address, showAddresses);
+    int length = 1;
+    CommitText(out, AppendInstruction(at, ws, address, length));
+    listAddress += length;
 }
 
 }  // namespace
@@ -36,15 +48,14 @@ void WriteListing(Workspace& ws) {
         } else if (IsData(state)) {
             WriteDataBlock(ws, listAddress, showAddresses);
         } else {
-            WriteAddressColumn(ws, listAddress, showAddresses);
-            WriteAddressField(ws, static_cast<std::uint16_t>(listAddress), true, showAddresses);
-            WriteInstructionLine(ws, listAddress, showAddresses);
+            WriteCodeLine(ws, listAddress, showAddresses);
         }
     }
 }
 
 void WriteDataBlock(Workspace& ws, std::int32_t& listAddress, bool showAddresses) {
     TextOut& out = *ws.listing;
+    char* at = ReserveText(out, kLineRoom);
     int onLine = 0;
     while (listAddress < kEndOfMemory) {
         const auto address = static_cast<std::uint16_t>(listAddress);
@@ -56,19 +67,17 @@ void WriteDataBlock(Workspace& ws, std::int32_t& listAddress, bool showAddresses
         // line stands after an empty line.
         if (state == AddressState::DataRef || onLine % 8 == 0) {
             onLine = 0;
-            EndLine(out);
-            WriteAddressColumn(ws, listAddress, showAddresses);
-            WriteAddressField(ws, address, true, showAddresses);
-            Put(out, "FCB     $");
+            CommitText(out, at);
+            at = AppendText(ReserveText(out, kLineRoom), "\r\n");
+            at = AppendText(AppendLineStart(at, ws, address, showAddresses), "FCB     $");
         } else {
-            Put(out, ",  $");
+            at = AppendText(at, ",  $");
         }
-        WriteHex(out, ByteAt(ws, address), 2);
+        at = AppendHex2(at, ByteAt(ws, address));
         ++onLine;
         ++listAddress;
     }
-    EndLine(out);
-    EndLine(out);
+    CommitText(out, AppendText(at, "\r\n\r\n"));
 }
 
 }  // namespace dadaze

@@ -54,6 +54,20 @@ inline void PutChar(TextOut& out, char c) {
     out.buffer[out.used++] = c;
 }
 
+// Room for `count` characters written straight into the buffer, for writers
+// that assemble a whole line at once; CommitText then takes what was written.
+// `count` must not exceed the buffer's size.
+inline char* ReserveText(TextOut& out, std::size_t count) {
+    if (count > out.buffer.size() - out.used) {
+        FlushTextOut(out);
+    }
+    return out.buffer.data() + out.used;
+}
+
+inline void CommitText(TextOut& out, const char* end) {
+    out.used = static_cast<std::size_t>(end - out.buffer.data());
+}
+
 // Every line the program writes ends with CR LF.
 inline void EndLine(TextOut& out) { Put(out, "\r\n"); }
 

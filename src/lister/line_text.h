@@ -1,0 +1,47 @@
+#pragma once
+// Building blocks for listing lines assembled in place: each appends its text
+// at `at` and gives the end. The caller has reserved room for a whole line
+// (kLineRoom), so none of them checks for space.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace dadaze {
+
+// The longest listing line is an FCB line of eight bytes with the address
+// column (69 characters), preceded by the previous line's CR LF, plus its own.
+inline constexpr std::size_t kLineRoom = 96;
+
+namespace line_text_detail {
+constexpr std::array<char, 512> MakeHexPairs() {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        pairs[2 * i] = digits[i >> 4];
+        pairs[2 * i + 1] = digits[i & 0xF];
+    }
+    return pairs;
+}
+}  // namespace line_text_detail
+
+// The two hexadecimal digits of every byte value, upper case.
+inline constexpr std::array<char, 512> kHexPairs = line_text_detail::MakeHexPairs();
+
+inline char* AppendText(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+inline char* AppendHex2(char* at, std::uint8_t value) {
+    std::memcpy(at, &kHexPairs[2 * std::size_t{value}], 2);
+    return at + 2;
+}
+
+inline char* AppendHex4(char* at, std::uint16_t value) {
+    at = AppendHex2(at, static_cast<std::uint8_t>(value >> 8));
+    return AppendHex2(at, static_cast<std::uint8_t>(value & 0xFF));
+}
+
+}  // namespace dadaze
