@@ -30,9 +30,13 @@ ssize_t PosixRead(int fd, void* into, std::size_t count) {
     return n;
 }
 
-bool PosixSkip(int fd, off_t count) { return ::lseek(fd, count, SEEK_CUR) >= 0; }
+bool PosixSkip(int fd, off_t count) {
+    return ::lseek(fd, count, SEEK_CUR) >= 0;
+}
 
-int PosixClose(int fd) { return ::close(fd); }
+int PosixClose(int fd) {
+    return ::close(fd);
+}
 
 // Writes a message of the reader and ends the run; the message stands on the
 // console already, so the stop carries none.

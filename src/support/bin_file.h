@@ -18,12 +18,12 @@ inline constexpr std::size_t kBinBlockSize = 512;
 // The system calls behind a BinFile and its prompt. The real ones are in
 // kPosixBinPlatform; tests put their own in to fail a read or press keys.
 struct BinPlatform {
-    int (*open)(const char* path);                            // a descriptor, or -1 and errno
-    ssize_t (*read)(int fd, void* into, std::size_t count);   // as read(2)
-    bool (*skip)(int fd, off_t count);                        // move forward; false and errno
-    int (*close)(int fd);                                     // as close(2)
-    bool (*openKeyboard)();    // single-key mode on the terminal; false when there is none
-    void (*closeKeyboard)();   // the terminal's own mode again
+    int (*open)(const char* path);                           // a descriptor, or -1 and errno
+    ssize_t (*read)(int fd, void* into, std::size_t count);  // as read(2)
+    bool (*skip)(int fd, off_t count);                       // move forward; false and errno
+    int (*close)(int fd);                                    // as close(2)
+    bool (*openKeyboard)();   // single-key mode on the terminal; false when there is none
+    void (*closeKeyboard)();  // the terminal's own mode again
     bool (*keyWaiting)();
     std::uint8_t (*getKey)();  // a key without a character gives 0
 };

@@ -28,7 +28,7 @@ constexpr std::array<int, 4> kRestoringSignals = {SIGINT, SIGTERM, SIGHUP, SIGQU
 struct Keyboard {
     int fd = -1;
     struct termios savedMode {};
-    bool gone = false;                    // a read found the terminal hung up
+    bool gone = false;                       // a read found the terminal hung up
     std::array<std::uint8_t, 32> pending{};  // bytes read but not yet taken as keys
     std::size_t pendingCount = 0;
     std::array<struct sigaction, kRestoringSignals.size()> previous{};
@@ -75,8 +75,8 @@ void InstallSignalHandlers() {
         for (int other : kRestoringSignals) {
             sigaddset(&restoring.sa_mask, other);
         }
-        keyboard.handled[i] = ::sigaction(kRestoringSignals[i], &restoring,
-                                          &keyboard.previous[i]) == 0;
+        keyboard.handled[i] =
+            ::sigaction(kRestoringSignals[i], &restoring, &keyboard.previous[i]) == 0;
     }
 }
 
@@ -91,7 +91,9 @@ void RemoveSignalHandlers() {
 
 // Whether a byte (or the hang-up) arrives within `waitMs`.
 bool MoreWithin(int waitMs) {
-    struct pollfd request {keyboard.fd, POLLIN, 0};
+    struct pollfd request {
+        keyboard.fd, POLLIN, 0
+    };
     int ready;
     do {
         ready = ::poll(&request, 1, waitMs);
@@ -122,8 +124,12 @@ std::uint8_t Take(const KeyScan& scan) {
     return scan.code;
 }
 
-bool IsParameterOrIntermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
-bool IsFinal(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool IsParameterOrIntermediate(std::uint8_t byte) {
+    return byte >= 0x20 && byte <= 0x3F;
+}
+bool IsFinal(std::uint8_t byte) {
+    return byte >= 0x40 && byte <= 0x7E;
+}
 
 }  // namespace
 
@@ -211,7 +217,9 @@ bool KeyWaiting() {
     if (keyboard.pendingCount > 0) {
         return true;
     }
-    struct pollfd request {keyboard.fd, POLLIN, 0};
+    struct pollfd request {
+        keyboard.fd, POLLIN, 0
+    };
     int ready;
     do {
         ready = ::poll(&request, 1, 0);

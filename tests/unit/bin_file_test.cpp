@@ -42,20 +42,20 @@ std::string Pattern(std::size_t length) {
 // and keys pressed at it. Plain function pointers reach it, so it is one
 // record that each case starts afresh.
 struct FakeSystem {
-    std::vector<int> readErrors;         // errno for the n-th read; 0: a real read
-    std::vector<ssize_t> readResults;    // what each read gave
-    std::vector<off_t> readPositions;    // where each read was made
-    int skipError = 0;                   // errno for a failing skip; 0: skips work
-    int closeError = 0;                  // errno for a failing close; 0: closes work
+    std::vector<int> readErrors;       // errno for the n-th read; 0: a real read
+    std::vector<ssize_t> readResults;  // what each read gave
+    std::vector<off_t> readPositions;  // where each read was made
+    int skipError = 0;                 // errno for a failing skip; 0: skips work
+    int closeError = 0;                // errno for a failing close; 0: closes work
     bool terminal = true;
-    std::string typedAhead;              // keys waiting when the keyboard opens
-    std::string keys;                    // keys pressed at the prompt, in order
+    std::string typedAhead;  // keys waiting when the keyboard opens
+    std::string keys;        // keys pressed at the prompt, in order
     std::size_t nextKey = 0;
     int keyboardOpens = 0;
     int keyboardCloses = 0;
     bool keyboardOpen = false;
-    bool keyWhileClosed = false;         // a key taken without the keyboard open
-    bool keyBeforePrompt = false;        // a pressed key taken before the prompt was visible
+    bool keyWhileClosed = false;   // a key taken without the keyboard open
+    bool keyBeforePrompt = false;  // a pressed key taken before the prompt was visible
     bool ranOutOfKeys = false;
     const std::string* console = nullptr;
 };
@@ -106,7 +106,9 @@ void FakeCloseKeyboard() {
     fake.keyboardOpen = false;
 }
 
-bool FakeKeyWaiting() { return !fake.typedAhead.empty(); }
+bool FakeKeyWaiting() {
+    return !fake.typedAhead.empty();
+}
 
 std::uint8_t FakeGetKey() {
     if (!fake.keyboardOpen) {
@@ -118,8 +120,8 @@ std::uint8_t FakeGetKey() {
         return static_cast<std::uint8_t>(key);
     }
     const std::string& shown = *fake.console;
-    if (shown.size() < kPrompt.size() || shown.compare(shown.size() - kPrompt.size(),
-                                                       kPrompt.size(), kPrompt) != 0) {
+    if (shown.size() < kPrompt.size() ||
+        shown.compare(shown.size() - kPrompt.size(), kPrompt.size(), kPrompt) != 0) {
         fake.keyBeforePrompt = true;
     }
     if (fake.nextKey == fake.keys.size()) {
@@ -167,7 +169,7 @@ Outcome ReadThrough(const std::string& path, int readPastEnd = 0) {
 }
 
 class BinFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fake = FakeSystem{}; }
     std::string File(const std::string& bytes) {
         WriteFile(dir / "image.bin", bytes);
@@ -249,10 +251,10 @@ struct PromptCase {
     bool terminal;
     std::string typedAhead;
     std::string keys;
-    std::string console;          // everything on the console
-    std::string bytes;            // the bytes taken before the end or the stop
+    std::string console;  // everything on the console
+    std::string bytes;    // the bytes taken before the end or the stop
     std::optional<int> stopStatus;
-    std::size_t keysTaken;        // of `keys`
+    std::size_t keysTaken;  // of `keys`
 };
 
 std::vector<PromptCase> PromptCases() {
@@ -260,29 +262,116 @@ std::vector<PromptCase> PromptCases() {
     const std::string ignoredFirst = std::string(512, '\0') + file.substr(512);
     const std::string failOnce = ReadErrorLine(EIO) + kPrompt;
     return {
-        {"retry reads the same block again", {EIO}, 1100, true, "", "r",
-         failOnce + "R\r\n", file, std::nullopt, 1},
-        {"retry in upper case", {EIO}, 1100, true, "", "R", failOnce + "R\r\n", file,
-         std::nullopt, 1},
-        {"retry any number of times", {EIO, EIO, EIO}, 1100, true, "", "rRr",
-         failOnce + "R\r\n" + failOnce + "R\r\n" + failOnce + "R\r\n", file, std::nullopt, 3},
-        {"ignore gives 512 zero bytes and goes on 512 further", {EIO}, 1100, true, "", "i",
-         failOnce + "I\r\n", ignoredFirst, std::nullopt, 1},
-        {"ignore in upper case", {EIO}, 1100, true, "", "I", failOnce + "I\r\n", ignoredFirst,
-         std::nullopt, 1},
-        {"ignore near the end still gives 512 zeros", {0, EIO}, 600, true, "", "i",
-         failOnce + "I\r\n", file.substr(0, 512) + std::string(512, '\0'), std::nullopt, 1},
-        {"abort stops with the error number", {EIO}, 1100, true, "", "a", failOnce + "A\r\n",
-         "", EIO, 1},
-        {"abort in upper case, after a good block", {0, EACCES}, 1100, true, "", "A",
-         ReadErrorLine(EACCES) + kPrompt + "A\r\n", file.substr(0, 512), EACCES, 1},
-        {"other keys are dropped without echo", {EIO}, 1100, true, "",
-         std::string("xq9 \r\n\x1b") + '\0' + "\x7f\xc1i", failOnce + "I\r\n", ignoredFirst,
-         std::nullopt, 11},
-        {"keys typed before the prompt are thrown away", {EIO}, 1100, true, "aAiI", "r",
-         failOnce + "R\r\n", file, std::nullopt, 1},
-        {"no terminal answers Abort", {ENODEV}, 1100, false, "", "r",
-         ReadErrorLine(ENODEV) + kPrompt + "A\r\n", "", ENODEV, 0},
+        {"retry reads the same block again",
+         {EIO},
+         1100,
+         true,
+         "",
+         "r",
+         failOnce + "R\r\n",
+         file,
+         std::nullopt,
+         1},
+        {"retry in upper case",
+         {EIO},
+         1100,
+         true,
+         "",
+         "R",
+         failOnce + "R\r\n",
+         file,
+         std::nullopt,
+         1},
+        {"retry any number of times",
+         {EIO, EIO, EIO},
+         1100,
+         true,
+         "",
+         "rRr",
+         failOnce + "R\r\n" + failOnce + "R\r\n" + failOnce + "R\r\n",
+         file,
+         std::nullopt,
+         3},
+        {"ignore gives 512 zero bytes and goes on 512 further",
+         {EIO},
+         1100,
+         true,
+         "",
+         "i",
+         failOnce + "I\r\n",
+         ignoredFirst,
+         std::nullopt,
+         1},
+        {"ignore in upper case",
+         {EIO},
+         1100,
+         true,
+         "",
+         "I",
+         failOnce + "I\r\n",
+         ignoredFirst,
+         std::nullopt,
+         1},
+        {"ignore near the end still gives 512 zeros",
+         {0, EIO},
+         600,
+         true,
+         "",
+         "i",
+         failOnce + "I\r\n",
+         file.substr(0, 512) + std::string(512, '\0'),
+         std::nullopt,
+         1},
+        {"abort stops with the error number",
+         {EIO},
+         1100,
+         true,
+         "",
+         "a",
+         failOnce + "A\r\n",
+         "",
+         EIO,
+         1},
+        {"abort in upper case, after a good block",
+         {0, EACCES},
+         1100,
+         true,
+         "",
+         "A",
+         ReadErrorLine(EACCES) + kPrompt + "A\r\n",
+         file.substr(0, 512),
+         EACCES,
+         1},
+        {"other keys are dropped without echo",
+         {EIO},
+         1100,
+         true,
+         "",
+         std::string("xq9 \r\n\x1b") + '\0' + "\x7f\xc1i",
+         failOnce + "I\r\n",
+         ignoredFirst,
+         std::nullopt,
+         11},
+        {"keys typed before the prompt are thrown away",
+         {EIO},
+         1100,
+         true,
+         "aAiI",
+         "r",
+         failOnce + "R\r\n",
+         file,
+         std::nullopt,
+         1},
+        {"no terminal answers Abort",
+         {ENODEV},
+         1100,
+         false,
+         "",
+         "r",
+         ReadErrorLine(ENODEV) + kPrompt + "A\r\n",
+         "",
+         ENODEV,
+         0},
     };
 }
 
@@ -344,7 +433,8 @@ TEST_F(BinFileTest, PlatformFailuresStopWithTheirErrorNumber) {
         SCOPED_TRACE("open");
         fake = FakeSystem{};
         const Outcome outcome = ReadThrough(dir / "missing.bin");
-        EXPECT_EQ(outcome.console, "File Open/Create Error code " + std::to_string(ENOENT) + "\r\n");
+        EXPECT_EQ(outcome.console,
+                  "File Open/Create Error code " + std::to_string(ENOENT) + "\r\n");
         EXPECT_EQ(outcome.stopStatus, ENOENT);
         EXPECT_TRUE(fake.readResults.empty());
     }
@@ -420,22 +510,24 @@ TEST(ScanKey, AnEscapeSequenceIsOneKeyWithoutACharacter) {
         {"Ar", false, 1, 'A'},
         {std::string(1, '\0'), false, 1, 0},
         {"\xff", false, 1, 0xFF},
-        {"\x1b[A", false, 3, 0},         // up arrow: never the letter A
-        {"\x1b[Ar", false, 3, 0},        // the key after it stays for the next call
-        {"\x1bOA", false, 3, 0},         // up arrow in application mode
-        {"\x1bOP", false, 3, 0},         // F1
-        {"\x1b[1;5A", false, 6, 0},      // Ctrl+up
-        {"\x1b[15~", false, 5, 0},       // F5
-        {"\x1b[3~a", false, 4, 0},       // Delete
-        {"\x1b[[A", false, 4, 0},        // F1 on the Linux console
+        {"\x1b[A", false, 3, 0},     // up arrow: never the letter A
+        {"\x1b[Ar", false, 3, 0},    // the key after it stays for the next call
+        {"\x1bOA", false, 3, 0},     // up arrow in application mode
+        {"\x1bOP", false, 3, 0},     // F1
+        {"\x1b[1;5A", false, 6, 0},  // Ctrl+up
+        {"\x1b[15~", false, 5, 0},   // F5
+        {"\x1b[3~a", false, 4, 0},   // Delete
+        {"\x1b[[A", false, 4, 0},    // F1 on the Linux console
         {"\x1b[[", false, 0, 0},
         {"\x1b[", false, 0, 0},
         {"\x1b[1;", false, 0, 0},
         {"\x1bO", false, 0, 0},
-        {"\x1b[1\x03", false, 3, 0},     // broken off: the control byte is the next key
-        {"\x1b", false, 0, 0},           // wait a moment: a sequence may follow
-        {"\x1b", true, 1, 0x1B},         // nothing followed: the Escape key
-        {"\x1b" "a", false, 1, 0x1B},
+        {"\x1b[1\x03", false, 3, 0},  // broken off: the control byte is the next key
+        {"\x1b", false, 0, 0},        // wait a moment: a sequence may follow
+        {"\x1b", true, 1, 0x1B},      // nothing followed: the Escape key
+        {"\x1b"
+         "a",
+         false, 1, 0x1B},
         {"\x1b\x1b[A", false, 1, 0x1B},
     };
     for (const Case& c : cases) {

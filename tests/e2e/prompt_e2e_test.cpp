@@ -1,0 +1,373 @@
+// The operator prompt of the real binary: a read of the image fails (the
+// fail_read shim, preloaded, makes it fail), and the operator answers at the
+// program's controlling terminal, here a pseudo-terminal that the test holds.
+// Standard input is /dev/null all along, so an answer can only come from the
+// terminal. Each run checks the console bytes, the exit status and that the
+// terminal has its own mode back, whatever way the prompt ended.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_binary.h"
+
+#ifndef DADAZE_SHIM_DIR
+#define DADAZE_SHIM_DIR "."
+#endif
+
+extern char** environ;
+
+namespace dadaze::test {
+namespace {
+
+const std::string kPrompt = "Abort, Retry or Ignore ? ";
+const char kImageName[] = "IMG.BIN";
+
+std::string ReadErrorLine(int error) {
+    return "File Read Error code " + std::to_string(error) + "\r\n";
+}
+
+std::string Pattern(std::size_t length) {
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<char>(1 + i % 251);
+    }
+    return bytes;
+}
+
+// The settings that the program must hand back as it found them.
+bool SameMode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// The environment of a run whose reads of `image` fail with `error`, the
+// first `times` times (every time when negative).
+std::vector<std::string> FailingReads(const std::string& image, int error, int times) {
+    std::string asan = "verify_asan_link_order=0";
+    if (const char* given = std::getenv("ASAN_OPTIONS"); given != nullptr && *given != '\0') {
+        asan = std::string(given) + ":" + asan;
+    }
+    return {
+        "LD_PRELOAD=" DADAZE_SHIM_DIR "/libfail_read.so",
+        "DADAZE_FAIL_READ_FILE=" + image,
+        "DADAZE_FAIL_READ_ERRNO=" + std::to_string(error),
+        "DADAZE_FAIL_READ_TIMES=" + std::to_string(times),
+        // The sanitizer runtime would refuse to start behind a preloaded library.
+        "ASAN_OPTIONS=" + asan,
+    };
+}
+
+// What the operator does once the prompt shows.
+enum class Action { Keys, Signal, HangUp };
+
+struct TerminalRun {
+    std::string out;  // standard output, byte for byte
+    int status = -1;  // exit status; 128 + signal number when killed
+    bool sawPrompt = false;
+    termios before{};              // the terminal's mode before the run
+    termios during{};              // while the prompt waits
+    std::optional<termios> after;  // after the run; none when the terminal was hung up
+    std::string terminalOutput;    // what reached the terminal after the typed-ahead echo
+};
+
+void WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ASSERT_GT(n, 0) << std::strerror(errno);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Appends one read's worth of `fd` to `into`; false at the end or on an error.
+bool ReadSome(int fd, std::string& into) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<std::size_t>(n));
+            return true;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        return false;
+    }
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Runs dadaze with a pseudo-terminal as its controlling terminal. `typedAhead`
+// is typed (and echoed by the terminal) before the program starts; once the
+// prompt shows, `action` happens: `keys` are typed, `signal` is sent, or the
+// terminal hangs up.
+TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment,
+                          const std::string& typedAhead, Action action, const std::string& keys,
+                          int signalNumber = 0, bool ignoreHangUp = false) {
+    TerminalRun run;
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty: " << std::strerror(errno);
+        return run;
+    }
+    ::tcgetattr(slave, &run.before);
+    int outPipe[2];
+    int goPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(goPipe) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return run;
+    }
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        env.emplace_back(*e);
+    }
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {DADAZE_BINARY};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A session of its own with the pseudo-terminal as its controlling
+        // terminal, reached only through /dev/tty.
+        ::setsid();
+        ::ioctl(slave, TIOCSCTTY, 0);
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::close(devNull);
+        ::close(slave);
+        ::close(master);
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        ::close(goPipe[1]);
+        ::signal(SIGHUP, ignoreHangUp ? SIG_IGN : SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        char go = 0;
+        while (::read(goPipe[0], &go, 1) < 0 && errno == EINTR) {
+        }
+        ::close(goPipe[0]);
+        if (::chdir(directory.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(goPipe[0]);
+
+    // The keys typed ahead are in the terminal, echoed, before the program starts.
+    if (!typedAhead.empty()) {
+        WriteAll(master, typedAhead);
+        std::string echo;
+        while (echo.size() < typedAhead.size() && ReadSome(master, echo)) {
+        }
+        EXPECT_EQ(echo, typedAhead);
+    }
+    WriteAll(goPipe[1], "g");
+    ::close(goPipe[1]);
+
+    while (!(run.sawPrompt = EndsWith(run.out, kPrompt)) && ReadSome(outPipe[0], run.out)) {
+    }
+    if (run.sawPrompt) {
+        ::tcgetattr(slave, &run.during);
+        switch (action) {
+            case Action::Keys:
+                WriteAll(master, keys);
+                break;
+            case Action::Signal:
+                ::kill(pid, signalNumber);
+                break;
+            case Action::HangUp:
+                ::close(master);
+                master = -1;
+                break;
+        }
+    }
+    while (ReadSome(outPipe[0], run.out)) {
+    }
+    ::close(outPipe[0]);
+    int waitStatus = 0;
+    while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    if (master >= 0) {
+        termios mode{};
+        ::tcgetattr(slave, &mode);
+        run.after = mode;
+        // Nothing is left to read unless the program wrote to the terminal or
+        // the terminal echoed a key.
+        struct pollfd request {
+            master, POLLIN, 0
+        };
+        if (::poll(&request, 1, 0) > 0 && (request.revents & POLLIN) != 0) {
+            ReadSome(master, run.terminalOutput);
+        }
+        ::close(master);
+    }
+    ::close(slave);
+    return run;
+}
+
+// A scratch directory with a command file that loads IMG.BIN at 1000; the
+// listing goes to OUT.LST, so standard output holds only the console.
+struct PromptFixture {
+    TempDir dir;
+    PromptFixture(const std::string& image = Pattern(1100)) {
+        WriteFile(dir / "CMD.TXT", "LOAD IMG.BIN 1000\r\n");
+        WriteFile(dir / kImageName, image);
+    }
+    std::vector<std::string> Arguments() const { return {"CMD.TXT", "OUT.LST"}; }
+    std::string Image() const { return dir / kImageName; }
+    std::string Listing() const { return ReadFile(dir / "OUT.LST"); }
+};
+
+// The listing of an image read without trouble, to hold a prompted run against.
+std::string CleanListing(const std::string& image) {
+    PromptFixture clean(image);
+    const RunResult result = RunDadazeBinary(clean.dir.path, clean.Arguments());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    return clean.Listing();
+}
+
+void ExpectPromptMode(const TerminalRun& run) {
+    EXPECT_TRUE(run.sawPrompt);
+    EXPECT_EQ(run.during.c_lflag & (ICANON | ECHO), 0u) << "single keys, no echo at the prompt";
+    EXPECT_NE(run.during.c_lflag & ISIG, 0u) << "Ctrl-C still interrupts";
+    EXPECT_NE(run.before.c_lflag & ICANON, 0u);
+    EXPECT_NE(run.before.c_lflag & ECHO, 0u);
+}
+
+struct AnswerCase {
+    const char* name;
+    std::string typedAhead;
+    std::string keys;
+    int error;
+    int failures;     // how many reads fail; negative: all of them
+    std::string out;  // the whole console
+    int status;
+    std::string listingImage;  // the image whose clean listing the run must give; empty: none
+};
+
+TEST(PromptAtTerminal, AnswersComeFromTheTerminalAndItsModeIsRestored) {
+    const std::string image = Pattern(1100);
+    const std::string zeroedFirstBlock = std::string(512, '\0') + image.substr(512);
+    const AnswerCase cases[] = {
+        {"retry, past typed-ahead, stray keys and cursor keys", "a",
+         "x\x1b[A\x1bOA\x1b[1;5A\x1b[[Ar", EIO, 1, ReadErrorLine(EIO) + kPrompt + "R\r\n", 0,
+         image},
+        {"ignore puts zeros in place of the block", "", "i", EIO, 1,
+         ReadErrorLine(EIO) + kPrompt + "I\r\n", 0, zeroedFirstBlock},
+        {"abort ends with the error number", "", "a", EIO, -1,
+         ReadErrorLine(EIO) + kPrompt + "A\r\n", EIO, ""},
+        {"abort in upper case, another error", "I", "qA", EACCES, -1,
+         ReadErrorLine(EACCES) + kPrompt + "A\r\n", EACCES, ""},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptFixture fixture(image);
+        const TerminalRun run = RunAtTerminal(fixture.dir.path, fixture.Arguments(),
+                                              FailingReads(fixture.Image(), c.error, c.failures),
+                                              c.typedAhead, Action::Keys, c.keys);
+        ExpectPromptMode(run);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.status, c.status);
+        ASSERT_TRUE(run.after.has_value());
+        EXPECT_TRUE(SameMode(run.before, *run.after));
+        EXPECT_EQ(run.terminalOutput, "") << "no echo, nothing written to the terminal";
+        if (!c.listingImage.empty()) {
+            EXPECT_TRUE(fixture.Listing() == CleanListing(c.listingImage))
+                << "the listing differs from that of the image read cleanly";
+        }
+    }
+}
+
+TEST(PromptAtTerminal, SignalsAtThePromptRestoreTheModeAndKeepTheirEffect) {
+    struct Case {
+        const char* name;
+        Action action;
+        std::string keys;
+        int signalNumber;
+    };
+    const Case cases[] = {
+        {"Ctrl-C typed", Action::Keys, "\x03", SIGINT},
+        {"SIGINT", Action::Signal, "", SIGINT},
+        {"SIGTERM", Action::Signal, "", SIGTERM},
+        {"SIGHUP", Action::Signal, "", SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptFixture fixture;
+        const TerminalRun run = RunAtTerminal(fixture.dir.path, fixture.Arguments(),
+                                              FailingReads(fixture.Image(), EIO, -1), "", c.action,
+                                              c.keys, c.signalNumber);
+        ExpectPromptMode(run);
+        EXPECT_EQ(run.out, ReadErrorLine(EIO) + kPrompt);
+        EXPECT_EQ(run.status, 128 + c.signalNumber);
+        ASSERT_TRUE(run.after.has_value());
+        EXPECT_TRUE(SameMode(run.before, *run.after));
+    }
+}
+
+TEST(PromptAtTerminal, ATerminalThatGoesAwayAnswersAbort) {
+    PromptFixture fixture;
+    // SIGHUP ignored, as under nohup, so that the run sees the hang-up only
+    // as the end of the terminal's input.
+    const TerminalRun run =
+        RunAtTerminal(fixture.dir.path, fixture.Arguments(), FailingReads(fixture.Image(), EIO, -1),
+                      "", Action::HangUp, "", 0, true);
+    ExpectPromptMode(run);
+    EXPECT_EQ(run.out, ReadErrorLine(EIO) + kPrompt + "A\r\n");
+    EXPECT_EQ(run.status, EIO);
+}
+
+TEST(PromptWithoutTerminal, AnswersAbortAtOnce) {
+    for (int error : {EIO, EACCES}) {
+        SCOPED_TRACE(error);
+        PromptFixture fixture;
+        RunOptions options;
+        options.environment = FailingReads(fixture.Image(), error, -1);
+        const RunResult result = RunDadazeBinary(fixture.dir.path, fixture.Arguments(), options);
+        EXPECT_EQ(result.out, ReadErrorLine(error) + kPrompt + "A\r\n");
+        EXPECT_EQ(result.status, error);
+        EXPECT_EQ(fixture.Listing(), "");
+    }
+}
+
+}  // namespace
+}  // namespace dadaze::test
