@@ -1,5 +1,7 @@
 #include "analysis/tracer.h"
 
+#include <array>
+
 #include "analysis/opcode_table.h"
 #include "lister/hex.h"
 #include "support/run_stop.h"
@@ -9,14 +11,77 @@ namespace dadaze {
 
 namespace {
 
-constexpr std::uint8_t kRts = 0x39;
-constexpr std::uint8_t kRti = 0x3B;
-constexpr std::uint8_t kSwi = 0x3F;
-constexpr std::uint8_t kJmpIndexed = 0x6E;
-constexpr std::uint8_t kJmpExtended = 0x7E;
-constexpr std::uint8_t kBsr = 0x8D;
-constexpr std::uint8_t kJsrExtended = 0xBD;
-constexpr std::uint8_t kBra = 0x20;
+// What a traced instruction does to the flow of control, by opcode.
+enum class Flow : std::uint8_t {
+    Undefined,     // no instruction starts with this byte
+    Next,          // straight on to the next instruction
+    End,           // RTS, RTI, SWI, JMP indexed: the path ends
+    JumpExtended,  // JMP extended: mark the target, the path ends
+    CallRelative,  // BSR: mark the subroutine, go on
+    CallExtended,  // JSR extended: mark the subroutine, go on
+    Always,        // BRA: mark the target, the path ends
+    Branch,        // conditional branches: mark the target, go on
+    DataDirect,    // a direct operand names a data byte, go on
+    DataExtended,  // an extended operand names a data byte, go on
+};
+
+struct OpcodeFlow {
+    std::uint8_t length;  // bytes of the instruction, opcode included
+    Flow flow;
+};
+
+constexpr OpcodeFlow FlowFor(std::uint8_t opcode) {
+    const AddrClass addrClass = ClassOf(opcode);
+    if (addrClass == AddrClass::Undefined) {
+        return {1, Flow::Undefined};
+    }
+    const auto length = static_cast<std::uint8_t>(1 + OperandLengthOf(addrClass));
+    switch (opcode) {
+        case 0x39:  // RTS
+        case 0x3B:  // RTI
+        case 0x3F:  // SWI
+        case 0x6E:  // JMP indexed
+            return {length, Flow::End};
+        case 0x7E:
+            return {length, Flow::JumpExtended};
+        case 0x8D:
+            return {length, Flow::CallRelative};
+        case 0xBD:
+            return {length, Flow::CallExtended};
+        case 0x20:
+            return {length, Flow::Always};
+        default:
+            break;
+    }
+    switch (addrClass) {
+        case AddrClass::Relative:
+            return {length, Flow::Branch};
+        case AddrClass::Direct:
+            return {length, Flow::DataDirect};
+        case AddrClass::Extended:
+            return {length, Flow::DataExtended};
+        default:
+            return {length, Flow::Next};
+    }
+}
+
+constexpr std::array<OpcodeFlow, 256> MakeFlowTable() {
+    std::array<OpcodeFlow, 256> table{};
+    for (std::size_t opcode = 0; opcode < table.size(); ++opcode) {
+        table[opcode] = FlowFor(static_cast<std::uint8_t>(opcode));
+    }
+    return table;
+}
+
+constexpr std::array<OpcodeFlow, 256> kFlowTable = MakeFlowTable();
+
+static_assert(kFlowTable[0x20].flow == Flow::Always && kFlowTable[0x26].flow == Flow::Branch);
+static_assert(kFlowTable[0xAD].flow == Flow::Next && kFlowTable[0x3E].flow == Flow::Next);
+static_assert(kFlowTable[0xCE].length == 3 && kFlowTable[0x01].length == 1);
+
+bool IsTraceable(AddressState state) {
+    return state == AddressState::Loaded || state == AddressState::DataRef;
+}
 
 void WarnBadOpcode(Workspace& ws, std::uint16_t address) {
     Put(*ws.console, " Warning : Bad opcode at/near address ");
@@ -25,7 +90,8 @@ void WarnBadOpcode(Workspace& ws, std::uint16_t address) {
 }
 
 std::uint16_t RelativeTarget(const Workspace& ws, std::uint16_t a) {
-    return static_cast<std::uint16_t>(a + 2 + SignExtend(ByteAt(ws, static_cast<std::uint16_t>(a + 1))));
+    return static_cast<std::uint16_t>(a + 2 +
+                                      SignExtend(ByteAt(ws, static_cast<std::uint16_t>(a + 1))));
 }
 
 std::uint16_t ExtendedAddress(const Workspace& ws, std::uint16_t a) {
@@ -56,41 +122,35 @@ void ApplyMark(Workspace& ws, std::uint16_t target, MarkRule rule) {
 }
 
 // What one traced instruction asks for beyond marking itself Code.
-struct Flow {
-    bool ends = false;     // the path stops after this instruction
-    bool marks = false;    // a target is to be marked first
+struct Step {
+    bool ends = false;   // the path stops after this instruction
+    bool marks = false;  // a target is to be marked first
     std::uint16_t target = 0;
     MarkRule rule = MarkRule::Jump;
 };
 
-Flow FlowOf(Workspace& ws, std::uint16_t a, std::uint8_t opcode, AddrClass addrClass) {
-    switch (opcode) {
-        case kRts:
-        case kRti:
-        case kSwi:
-        case kJmpIndexed:
+Step StepOf(Workspace& ws, std::uint16_t a, Flow flow) {
+    switch (flow) {
+        case Flow::End:
             return {true, false, 0, MarkRule::Jump};
-        case kJmpExtended:
+        case Flow::JumpExtended:
             return {true, true, ExtendedAddress(ws, a), MarkRule::Jump};
-        case kBsr:
+        case Flow::CallRelative:
             return {false, true, RelativeTarget(ws, a), MarkRule::Subroutine};
-        case kJsrExtended:
+        case Flow::CallExtended:
             return {false, true, ExtendedAddress(ws, a), MarkRule::Subroutine};
-        case kBra:
+        case Flow::Always:
             return {true, true, RelativeTarget(ws, a), MarkRule::Jump};
-        default:
-            break;
-    }
-    switch (addrClass) {
-        case AddrClass::Relative:
+        case Flow::Branch:
             return {false, true, RelativeTarget(ws, a), MarkRule::Jump};
-        case AddrClass::Direct:
+        case Flow::DataDirect:
             MarkData(ws, ByteAt(ws, static_cast<std::uint16_t>(a + 1)));
-            break;
-        case AddrClass::Extended:
+            return {};
+        case Flow::DataExtended:
             MarkData(ws, ExtendedAddress(ws, a));
-            break;
-        default:
+            return {};
+        case Flow::Undefined:
+        case Flow::Next:
             break;
     }
     return {};
@@ -106,8 +166,7 @@ void Walk(Workspace& ws, std::uint16_t start) {
     for (;;) {
         bool pathGoesOn = true;
         while (pathGoesOn) {
-            const AddressState state = StateAt(ws, a);
-            if (state != AddressState::Loaded && state != AddressState::DataRef) {
+            if (!IsTraceable(StateAt(ws, a))) {
                 break;
             }
             if (!IsValidInstruction(ws, a)) {
@@ -115,10 +174,9 @@ void Walk(Workspace& ws, std::uint16_t start) {
                 break;
             }
             SetState(ws, a, AddressState::Code);
-            const std::uint8_t opcode = ByteAt(ws, a);
-            const AddrClass addrClass = ClassOf(opcode);
-            const auto next = static_cast<std::uint16_t>(a + 1 + OperandLengthOf(addrClass));
-            const Flow flow = FlowOf(ws, a, opcode, addrClass);
+            const OpcodeFlow opcode = kFlowTable[ByteAt(ws, a)];
+            const auto next = static_cast<std::uint16_t>(a + opcode.length);
+            const Step flow = StepOf(ws, a, opcode.flow);
             pathGoesOn = !flow.ends;
             a = next;
             if (!flow.marks) {
@@ -163,28 +221,32 @@ void MarkEntry(Workspace& ws, std::uint16_t target, MarkRule rule) {
 }  // namespace
 
 bool IsValidInstruction(const Workspace& ws, std::uint16_t address) {
+    // The opcode byte is read only once its address is known to be loaded.
     if (address > 0xFFFD || StateAt(ws, address) == AddressState::Unloaded) {
         return false;
     }
-    const AddrClass addrClass = ClassOf(ByteAt(ws, address));
-    if (addrClass == AddrClass::Undefined) {
-        return false;
-    }
-    for (int i = 1; i <= OperandLengthOf(addrClass); ++i) {
-        if (StateAt(ws, static_cast<std::uint16_t>(address + i)) == AddressState::Unloaded) {
-            return false;
-        }
-    }
-    return true;
+    const OpcodeFlow opcode = kFlowTable[ByteAt(ws, address)];
+    // Below FFFE the operand bytes never wrap; the states are read without
+    // branches and only those the instruction has count.
+    const bool second =
+        StateAt(ws, static_cast<std::uint16_t>(address + 1)) != AddressState::Unloaded;
+    const bool third =
+        StateAt(ws, static_cast<std::uint16_t>(address + 2)) != AddressState::Unloaded;
+    const bool operandsLoaded = (opcode.length < 2 || second) && (opcode.length < 3 || third);
+    return opcode.flow != Flow::Undefined && operandsLoaded;
 }
 
-void Trace(Workspace& ws, std::uint16_t address) { Walk(ws, address); }
+void Trace(Workspace& ws, std::uint16_t address) {
+    Walk(ws, address);
+}
 
 void MarkSubroutine(Workspace& ws, std::uint16_t target) {
     MarkEntry(ws, target, MarkRule::Subroutine);
 }
 
-void MarkJumpTarget(Workspace& ws, std::uint16_t target) { MarkEntry(ws, target, MarkRule::Jump); }
+void MarkJumpTarget(Workspace& ws, std::uint16_t target) {
+    MarkEntry(ws, target, MarkRule::Jump);
+}
 
 void ResolveVectorsFromImage(Workspace& ws, VectorSlot& slot, std::uint16_t location) {
     const auto low = static_cast<std::uint16_t>(location + 1);
