@@ -58,19 +58,40 @@ bool SameMode(const termios& a, const termios& b) {
 // The environment of a run whose reads of `image` fail with `error`, the
 // first `times` times (every time when negative).
 std::vector<std::string> FailingReads(const std::string& image, int error, int times) {
-    std::string asan = "verify_asan_link_order=0";
-    if (const char* given = std::getenv("ASAN_OPTIONS"); given != nullptr && *given != '\0') {
-        asan = std::string(given) + ":" + asan;
-    }
     return {
         "LD_PRELOAD=" DADAZE_SHIM_DIR "/libfail_read.so",
         "DADAZE_FAIL_READ_FILE=" + image,
         "DADAZE_FAIL_READ_ERRNO=" + std::to_string(error),
         "DADAZE_FAIL_READ_TIMES=" + std::to_string(times),
-        // The sanitizer runtime would refuse to start behind a preloaded library.
-        "ASAN_OPTIONS=" + asan,
     };
 }
+
+// The sanitizer runtime of an instrumented binary refuses to start behind a
+// preloaded library unless told not to check the order. The children inherit
+// the setting from this process's environment, where a sanitizer build's
+// options already are; it is put back when the test ends.
+struct PreloadAllowed {
+    std::optional<std::string> saved;
+    PreloadAllowed() {
+        std::string options = "verify_asan_link_order=0";
+        if (const char* given = std::getenv("ASAN_OPTIONS"); given != nullptr) {
+            saved = given;
+            if (*given != '\0') {
+                options = std::string(given) + ":" + options;
+            }
+        }
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
+    ~PreloadAllowed() {
+        if (saved) {
+            ::setenv("ASAN_OPTIONS", saved->c_str(), 1);
+        } else {
+            ::unsetenv("ASAN_OPTIONS");
+        }
+    }
+    PreloadAllowed(const PreloadAllowed&) = delete;
+    PreloadAllowed& operator=(const PreloadAllowed&) = delete;
+};
 
 // What the operator does once the prompt shows.
 enum class Action { Keys, Signal, HangUp };
@@ -141,9 +162,21 @@ TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::s
         return run;
     }
 
+    // The given entries replace inherited ones of the same name.
+    const auto named = [](const std::string& entry, const std::string& other) {
+        const std::size_t equals = other.find('=');
+        return entry.compare(0, equals + 1, other, 0, equals + 1) == 0;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        env.emplace_back(*e);
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& given : environment) {
+            replaced = replaced || named(entry, given);
+        }
+        if (!replaced) {
+            env.push_back(entry);
+        }
     }
     env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
@@ -285,6 +318,7 @@ struct AnswerCase {
 };
 
 TEST(PromptAtTerminal, AnswersComeFromTheTerminalAndItsModeIsRestored) {
+    const PreloadAllowed preload;
     const std::string image = Pattern(1100);
     const std::string zeroedFirstBlock = std::string(512, '\0') + image.substr(512);
     const AnswerCase cases[] = {
@@ -318,6 +352,7 @@ TEST(PromptAtTerminal, AnswersComeFromTheTerminalAndItsModeIsRestored) {
 }
 
 TEST(PromptAtTerminal, SignalsAtThePromptRestoreTheModeAndKeepTheirEffect) {
+    const PreloadAllowed preload;
     struct Case {
         const char* name;
         Action action;
@@ -345,6 +380,7 @@ TEST(PromptAtTerminal, SignalsAtThePromptRestoreTheModeAndKeepTheirEffect) {
 }
 
 TEST(PromptAtTerminal, ATerminalThatGoesAwayAnswersAbort) {
+    const PreloadAllowed preload;
     PromptFixture fixture;
     // SIGHUP ignored, as under nohup, so that the run sees the hang-up only
     // as the end of the terminal's input.
@@ -357,6 +393,7 @@ TEST(PromptAtTerminal, ATerminalThatGoesAwayAnswersAbort) {
 }
 
 TEST(PromptWithoutTerminal, AnswersAbortAtOnce) {
+    const PreloadAllowed preload;
     for (int error : {EIO, EACCES}) {
         SCOPED_TRACE(error);
         PromptFixture fixture;
