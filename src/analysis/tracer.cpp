@@ -182,6 +182,13 @@ void Walk(Workspace& ws, std::uint16_t start) {
             if (!flow.marks) {
                 continue;
             }
+            if (!IsTraceable(StateAt(ws, flow.target)) &&
+                StateAt(ws, flow.target) != AddressState::Unloaded) {
+                // Traced already: its path would end at once, so the mark
+                // takes effect without suspending this path.
+                ApplyMark(ws, flow.target, flow.rule);
+                continue;
+            }
             if (!IsValidInstruction(ws, flow.target)) {
                 WarnBadOpcode(ws, flow.target);
                 continue;

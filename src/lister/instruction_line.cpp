@@ -1,5 +1,8 @@
 #include "lister/instruction_line.h"
 
+#include <bit>
+#include <cstring>
+
 #include "analysis/opcode_table.h"
 #include "lister/line_text.h"
 #include "support/text_stream.h"
@@ -9,6 +12,11 @@ namespace dadaze {
 namespace {
 
 constexpr std::string_view kGap = "   ";
+constexpr std::size_t kLabelWidth = 6;
+constexpr char kBlankLabel[] = "      ";
+// The label prefix of each address state, by its number; blanks: no label.
+constexpr char kLabelPrefixes[] = "    D_  S_L_  ";
+static_assert(sizeof kLabelPrefixes == 2 * 7 + 1);
 
 // A VectorEntry is named after the first Defined slot, in the order RST, NMI,
 // SWI, IRQ, that holds its address. Slots that are not Defined hold no real
@@ -30,10 +38,6 @@ std::string_view VectorName(const Workspace& ws, std::uint16_t address) {
     return "RSTLOC";
 }
 
-char* AppendLabel(char* at, std::string_view prefix, std::uint16_t address) {
-    return AppendHex4(AppendText(at, prefix), address);
-}
-
 }  // namespace
 
 char* AppendAddressField(char* at, const Workspace& ws, std::uint16_t address, bool labelMode,
@@ -41,23 +45,40 @@ char* AppendAddressField(char* at, const Workspace& ws, std::uint16_t address, b
     if (!labelMode || showAddresses) {
         at = AppendText(at, kGap);
     }
-    switch (StateAt(ws, address)) {
-        case AddressState::VectorEntry:
-            at = AppendText(at, VectorName(ws, address));
-            break;
-        case AddressState::SubrEntry:
-            at = AppendLabel(at, "S_", address);
-            break;
-        case AddressState::JumpTarget:
-            at = AppendLabel(at, "L_", address);
-            break;
-        case AddressState::DataRef:
-            at = AppendLabel(at, "D_", address);
-            break;
-        default:
-            at = labelMode ? AppendText(at, "      ") : AppendLabel(at, "$", address);
-            break;
+    const AddressState state = StateAt(ws, address);
+    if (state == AddressState::VectorEntry) {
+        std::memcpy(at, VectorName(ws, address).data(), kLabelWidth);
+        return AppendText(at + kLabelWidth, kGap);
     }
+    // The three other forms are built side by side in registers and the
+    // right one is stored: the states of neighbouring lines follow no
+    // pattern, so a branch here would mostly guess wrong.
+    const auto index = static_cast<std::size_t>(state);
+    const bool labelled = kLabelPrefixes[2 * index] != ' ';
+    std::uint64_t label;   // the prefix and four digits, e.g. "S_F000"
+    std::uint64_t number;  // "$" and four digits
+    std::uint64_t blank;   // six blanks
+    char forms[3][8];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t prefix;
+        std::memcpy(&prefix, &kLabelPrefixes[2 * index], 2);
+        const std::uint64_t digits = Hex4Word(address);
+        label = prefix | digits << 16;
+        number = std::uint64_t{'$'} | digits << 8;
+        blank = 0x0000202020202020ULL;
+    } else {
+        std::memcpy(forms[0], &kLabelPrefixes[2 * index], 2);
+        AppendHex4(forms[0] + 2, address);
+        forms[1][0] = '$';
+        AppendHex4(forms[1] + 1, address);
+        std::memcpy(forms[2], kBlankLabel, 6);
+        std::memcpy(&label, forms[0], 8);
+        std::memcpy(&number, forms[1], 8);
+        std::memcpy(&blank, forms[2], 8);
+    }
+    const std::uint64_t chosen = labelled ? label : (labelMode ? blank : number);
+    std::memcpy(at, &chosen, sizeof chosen);
+    at += (labelled || labelMode) ? kLabelWidth : kLabelWidth - 1;
     return AppendText(at, kGap);
 }
 
@@ -69,7 +90,9 @@ char* AppendInstruction(char* at, const Workspace& ws, std::uint16_t a, int& len
     length = addrClass == AddrClass::Undefined ? 1 : 1 + OperandLengthOf(addrClass);
     const std::uint8_t first = length > 1 ? ByteAt(ws, static_cast<std::uint16_t>(a + 1)) : 0;
     const std::uint8_t second = length > 2 ? ByteAt(ws, static_cast<std::uint16_t>(a + 2)) : 0;
-    at = AppendText(at, MnemonicOf(opcode));
+    // Every mnemonic field is five characters; a fixed-size copy needs no call.
+    std::memcpy(at, MnemonicOf(opcode).data(), 5);
+    at += 5;
     switch (addrClass) {
         case AddrClass::Undefined:
         case AddrClass::Inherent:

@@ -4,6 +4,7 @@
 // (kLineRoom), so none of them checks for space.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -13,6 +14,9 @@ namespace dadaze {
 // The longest listing line is an FCB line of eight bytes with the address
 // column (69 characters), preceded by the previous line's CR LF, plus its own.
 inline constexpr std::size_t kLineRoom = 96;
+// Writers may store a few bytes beyond their text (which later text then
+// covers), so a line's room is never filled to the last byte.
+inline constexpr std::size_t kOverreach = 8;
 
 namespace line_text_detail {
 constexpr std::array<char, 512> MakeHexPairs() {
@@ -39,9 +43,24 @@ inline char* AppendHex2(char* at, std::uint8_t value) {
     return at + 2;
 }
 
+// The four digits of a 16-bit value packed in memory order, so that a label
+// can be assembled in a register and stored in one go.
+inline std::uint32_t Hex4Word(std::uint16_t value) {
+    std::uint16_t high;
+    std::uint16_t low;
+    std::memcpy(&high, &kHexPairs[2 * std::size_t{static_cast<std::uint8_t>(value >> 8)}], 2);
+    std::memcpy(&low, &kHexPairs[2 * std::size_t{static_cast<std::uint8_t>(value & 0xFF)}], 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::uint32_t{high} | std::uint32_t{low} << 16;
+    } else {
+        return std::uint32_t{high} << 16 | std::uint32_t{low};
+    }
+}
+
 inline char* AppendHex4(char* at, std::uint16_t value) {
-    at = AppendHex2(at, static_cast<std::uint8_t>(value >> 8));
-    return AppendHex2(at, static_cast<std::uint8_t>(value & 0xFF));
+    const std::uint32_t word = Hex4Word(value);
+    std::memcpy(at, &word, 4);
+    return at + 4;
 }
 
 }  // namespace dadaze
