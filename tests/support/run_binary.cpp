@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #ifndef DADAZE_BINARY
 #define DADAZE_BINARY "dadaze"
@@ -67,11 +68,19 @@ RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::s
     if (::pipe(pipeFds) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    std::vector<std::string> env;
+    // The extra entries replace inherited ones of the same name.
+    std::vector<std::string> env = options.environment;
     for (char** e = environ; *e != nullptr; ++e) {
-        env.emplace_back(*e);
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& extra : options.environment) {
+            replaced = replaced || extra.substr(0, extra.find('=')) == name;
+        }
+        if (!replaced) {
+            env.emplace_back(entry);
+        }
     }
-    env.insert(env.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (std::string& e : env) {
         envp.push_back(e.data());
