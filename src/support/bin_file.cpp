@@ -65,24 +65,8 @@ void BinOpen(BinFile& file, const std::string& path, TextOut& console,
     }
 }
 
-bool BinEof(BinFile& file) {
-    if (file.nextIndex > file.blockLength) {
-        FillBuffer(file);
-        return file.blockLength == 0;
-    }
-    return false;
-}
-
-std::uint8_t BinReadByte(BinFile& file) {
-    if (file.nextIndex > file.blockLength) {
-        FillBuffer(file);
-        if (file.blockLength == 0) {
-            StopWithLine(*file.console, "File Error - EOF encountered while reading.", 1);
-        }
-    }
-    const std::uint8_t byte = file.block[static_cast<std::size_t>(file.nextIndex - 1)];
-    ++file.nextIndex;
-    return byte;
+void StopAtEndOfFile(BinFile& file) {
+    StopWithLine(*file.console, "File Error - EOF encountered while reading.", 1);
 }
 
 void BinClose(BinFile& file) {

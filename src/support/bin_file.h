@@ -43,12 +43,10 @@ struct BinFile {
 // Opens an existing file for reading; "File Open/Create Error code N" and stop N on failure.
 void BinOpen(BinFile& file, const std::string& path, TextOut& console,
              const BinPlatform& platform = kPosixBinPlatform);
-// True when no byte is left; refills a spent block first.
-bool BinEof(BinFile& file);
-// The next byte; a read past the end stops the run with status 1.
-std::uint8_t BinReadByte(BinFile& file);
 // Closes the file; "File Close Error code N" and stop N on failure.
 void BinClose(BinFile& file);
+// "File Error - EOF encountered while reading." and stop 1.
+[[noreturn]] void StopAtEndOfFile(BinFile& file);
 // Reads the next block, asking the operator when the read fails.
 void FillBuffer(BinFile& file);
 // The Ignore answer: 512 bytes further on in the file, 512 zero bytes in the block.
@@ -59,5 +57,30 @@ bool FileSizeOf(const std::string& path, std::int64_t& size);
 // The prompt after a read error N: true for Ignore, false for Retry; Abort
 // (or no terminal to ask at) stops the run with status N.
 bool AskAbortRetryIgnore(int errorNumber, TextOut& console, const BinPlatform& platform);
+
+// The loader takes every byte through these two, so their common case (a
+// byte left in the block) stays inline.
+
+// True when no byte is left; refills a spent block first.
+inline bool BinEof(BinFile& file) {
+    if (file.nextIndex > file.blockLength) {
+        FillBuffer(file);
+        return file.blockLength == 0;
+    }
+    return false;
+}
+
+// The next byte; a read past the end stops the run with status 1.
+inline std::uint8_t BinReadByte(BinFile& file) {
+    if (file.nextIndex > file.blockLength) {
+        FillBuffer(file);
+        if (file.blockLength == 0) {
+            StopAtEndOfFile(file);
+        }
+    }
+    const std::uint8_t byte = file.block[static_cast<std::size_t>(file.nextIndex - 1)];
+    ++file.nextIndex;
+    return byte;
+}
 
 }  // namespace dadaze
