@@ -23,11 +23,16 @@ for target in command_file_fuzzer image_fuzzer; do
   mkdir -p "$corpus" "$artifacts"
   echo "== $target: $seconds s"
   # New inputs go to the first folder; the checked-in seeds are only read.
-  if ! "$root/$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+  # The fuzzer's running commentary goes to a log; its end is shown.
+  log="$root/$build/$target.log"
+  if "$root/$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 \
       -artifact_prefix="$artifacts/$target-" \
-      "$corpus" "$root/fuzz/corpus/$target"; then
-    echo "== $target FAILED; see $artifacts" >&2
+      "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
+    grep -E '^(Done|stat::number_of_executed_units)' "$log" || tail -n 3 "$log"
+  else
+    tail -n 60 "$log" >&2
+    echo "== $target FAILED; see $artifacts and $log" >&2
     status=1
   fi
 done
