@@ -31,7 +31,17 @@ struct Random {
     std::uint8_t Byte() { return static_cast<std::uint8_t>(Next() >> 24); }
 };
 
-enum class Kind : std::uint8_t { Plain, Branch, Bsr, Jsr, DataDirect, DataExtended, EndRts, EndJmp, EndBra };
+enum class Kind : std::uint8_t {
+    Plain,
+    Branch,
+    Bsr,
+    Jsr,
+    DataDirect,
+    DataExtended,
+    EndRts,
+    EndJmp,
+    EndBra
+};
 
 struct Instruction {
     std::uint32_t address;
@@ -47,8 +57,8 @@ struct OpcodePools {
 };
 
 bool EndsPath(std::uint8_t opcode) {
-    return opcode == 0x39 || opcode == 0x3B || opcode == 0x3F || opcode == 0x6E || opcode == kJmpExtended ||
-           opcode == kBra;
+    return opcode == 0x39 || opcode == 0x3B || opcode == 0x3F || opcode == 0x6E ||
+           opcode == kJmpExtended || opcode == kBra;
 }
 
 OpcodePools MakePools() {
@@ -56,7 +66,8 @@ OpcodePools MakePools() {
     for (int value = 0; value < 256; ++value) {
         const auto opcode = static_cast<std::uint8_t>(value);
         const AddrClass addrClass = ClassOf(opcode);
-        if (addrClass == AddrClass::Undefined || EndsPath(opcode) || opcode == kBsr || opcode == kJsrExtended) {
+        if (addrClass == AddrClass::Undefined || EndsPath(opcode) || opcode == kBsr ||
+            opcode == kJsrExtended) {
             continue;
         }
         switch (addrClass) {
@@ -81,7 +92,8 @@ std::uint8_t Pick(Random& random, const std::vector<std::uint8_t>& pool) {
     return pool[random.Below(static_cast<std::uint32_t>(pool.size()))];
 }
 
-Instruction Choose(Random& random, const OpcodePools& pools, std::uint32_t address, std::size_t index) {
+Instruction Choose(Random& random, const OpcodePools& pools, std::uint32_t address,
+                   std::size_t index) {
     // One path end in about every 64 instructions keeps the CODE entries
     // below their limit of 1000.
     if (index % 64 == 63) {
@@ -114,7 +126,8 @@ std::uint32_t LengthOf(std::uint8_t opcode) {
 }
 
 // An instruction start within reach of a branch at `from`, chosen at random.
-std::uint32_t NearStart(Random& random, const std::vector<std::uint32_t>& starts, std::uint32_t from) {
+std::uint32_t NearStart(Random& random, const std::vector<std::uint32_t>& starts,
+                        std::uint32_t from) {
     const std::uint32_t base = from + 2;
     const std::uint32_t low = base >= 128 ? base - 128 : 0;
     const std::uint32_t high = std::min<std::uint32_t>(base + 127, kCodeEnd);
@@ -169,7 +182,8 @@ BenchImage MakeCodeImage() {
                 break;
             case Kind::Jsr:
             case Kind::EndJmp:
-                PutWord(image.bytes, a + 1, starts[random.Below(static_cast<std::uint32_t>(starts.size()))]);
+                PutWord(image.bytes, a + 1,
+                        starts[random.Below(static_cast<std::uint32_t>(starts.size()))]);
                 break;
             case Kind::DataExtended:
                 PutWord(image.bytes, a + 1, random.Next() & 0xFFFF);
@@ -182,8 +196,8 @@ BenchImage MakeCodeImage() {
                 }
                 break;
         }
-        const bool endsPath = instruction.kind == Kind::EndRts || instruction.kind == Kind::EndJmp ||
-                              instruction.kind == Kind::EndBra;
+        const bool endsPath = instruction.kind == Kind::EndRts ||
+                              instruction.kind == Kind::EndJmp || instruction.kind == Kind::EndBra;
         if (endsPath && i + 1 < code.size() && image.codeEntries.size() < kCodeEntryLimit) {
             image.codeEntries.push_back(static_cast<std::uint16_t>(code[i + 1].address));
         }

@@ -11,9 +11,9 @@ namespace dadaze::bench {
 inline constexpr std::size_t kImageSize = 0x10000;
 
 struct BenchImage {
-    std::vector<std::uint8_t> bytes;          // all 65,536 bytes, loaded at 0000
-    std::vector<std::uint16_t> codeEntries;   // instructions that follow a path's end
-    bool resetFromImage = false;              // RST is taken from FFFE; the other vectors are off
+    std::vector<std::uint8_t> bytes;         // all 65,536 bytes, loaded at 0000
+    std::vector<std::uint16_t> codeEntries;  // instructions that follow a path's end
+    bool resetFromImage = false;             // RST is taken from FFFE; the other vectors are off
 };
 
 // Straight-line code full of conditional branches, BSR and JSR calls, and

@@ -189,7 +189,8 @@ void BM_LoadImageFile(benchmark::State& state) {
     {
         std::ofstream out(path, std::ios::binary);
         const std::vector<std::uint8_t>& bytes = CodeImage().bytes;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
     const auto run = MakeRun(CodeImage());
     Workspace& ws = *run->ws;
@@ -234,7 +235,8 @@ int WriteImages(const std::string& directory) {
         const std::string_view bytes(reinterpret_cast<const char*>(entry.image.bytes.data()),
                                      entry.image.bytes.size());
         if (!WriteBytes(base + ".BIN", bytes) ||
-            !WriteBytes(base + ".CMD", CommandFileFor(entry.image, std::string(entry.name) + ".BIN"))) {
+            !WriteBytes(base + ".CMD",
+                        CommandFileFor(entry.image, std::string(entry.name) + ".BIN"))) {
             std::fprintf(stderr, "cannot write %s.BIN or %s.CMD\n", base.c_str(), base.c_str());
             return 1;
         }

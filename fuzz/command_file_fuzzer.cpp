@@ -36,8 +36,8 @@ using namespace dadaze;
 constexpr const char* kCommandName = "CMD";
 constexpr const char* kListingName = "OUT.LST";
 
-std::string scratch;   // the scratch folder, absolute
-int homeFd = -1;       // the folder the fuzzer was started in
+std::string scratch;  // the scratch folder, absolute
+int homeFd = -1;      // the folder the fuzzer was started in
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -73,11 +73,10 @@ std::string Ramp(int count) {
 // The images, as names and bytes; a LOAD line reaches them by any letter case.
 const std::vector<std::pair<std::string, std::string>>& Images() {
     static const std::vector<std::pair<std::string, std::string>> images = {
-        {"code.bin",
-         std::string("\x8E\x01\xFF\xCE\x10\x20\x96\x40\xA7\x00\xC6\x08\xBD\x10\x14\x5A"
-                     "\x26\xFA\x20\xFE\xB6\x10\x1C\x39\x00\x01\x02\x03\x41\x42\x43\x44"
-                     "\x45\x46\x47\x48\x49\x4A",
-                     38)},
+        {"code.bin", std::string("\x8E\x01\xFF\xCE\x10\x20\x96\x40\xA7\x00\xC6\x08\xBD\x10\x14\x5A"
+                                 "\x26\xFA\x20\xFE\xB6\x10\x1C\x39\x00\x01\x02\x03\x41\x42\x43\x44"
+                                 "\x45\x46\x47\x48\x49\x4A",
+                                 38)},
         {"ramp.bin", Ramp(256)},
         {"vectors.bin", std::string("\x10\x00\x10\x03\x10\x0C\x10\x12", 8)},
         {"one.bin", std::string("\x39", 1)},
@@ -98,8 +97,8 @@ void RemoveScratch() {
 
 void SetUpScratch() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/dadaze-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dadaze-fuzz-XXXXXX";
     fuzz::Require(::mkdtemp(pattern.data()) != nullptr, "cannot make the scratch folder");
     scratch = pattern;
     std::atexit(RemoveScratch);
@@ -126,7 +125,9 @@ std::set<std::string> ScratchEntries() {
     return names;
 }
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
+bool IsSeparator(char c) {
+    return c == ' ' || c == '\t' || c == ',';
+}
 
 std::string Token(std::string_view line, std::size_t& at) {
     std::string token;

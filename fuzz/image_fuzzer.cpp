@@ -52,7 +52,8 @@ void CheckStates(const Workspace& ws, const fuzz::ExpectedMemory& memory) {
     for (std::uint32_t a = 0; a < 0x10000; ++a) {
         const auto address = static_cast<std::uint16_t>(a);
         const AddressState state = StateAt(ws, address);
-        fuzz::Require(memory.loaded[a] == (state != AddressState::Unloaded), "loaded bytes keep a state");
+        fuzz::Require(memory.loaded[a] == (state != AddressState::Unloaded),
+                      "loaded bytes keep a state");
         if (memory.loaded[a]) {
             fuzz::Require(ByteAt(ws, address) == memory.bytes[a], "the analysis changed memory");
         }
@@ -61,9 +62,11 @@ void CheckStates(const Workspace& ws, const fuzz::ExpectedMemory& memory) {
             continue;
         }
         const AddrClass addrClass = ClassOf(memory.bytes[a]);
-        fuzz::Require(a <= 0xFFFD && addrClass != AddrClass::Undefined, "a traced undefined opcode");
+        fuzz::Require(a <= 0xFFFD && addrClass != AddrClass::Undefined,
+                      "a traced undefined opcode");
         for (int i = 1; i <= OperandLengthOf(addrClass); ++i) {
-            fuzz::Require(memory.loaded[a + static_cast<std::uint32_t>(i)], "a traced instruction cut short");
+            fuzz::Require(memory.loaded[a + static_cast<std::uint32_t>(i)],
+                          "a traced instruction cut short");
         }
         if (state == AddressState::VectorEntry) {
             bool named = false;
@@ -127,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckStates(*ws, *memory);
     fuzz::CheckListing(listingText, *memory, ws.get());
     const fuzz::ConsoleSummary summary = fuzz::CheckConsole(consoleText);
-    fuzz::Require(!summary.sawError && !summary.sawClosingNote, "only warnings come from the trace");
+    fuzz::Require(!summary.sawError && !summary.sawClosingNote,
+                  "only warnings come from the trace");
     fuzz::Require(consoleText.find(" Error") == std::string::npos, "no errors from the trace");
     return 0;
 }

@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::int32_t kEndOfMemory = 0x10000;
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
 bool IsHex(std::string_view s, std::size_t digits) {
     if (s.size() != digits) {
@@ -144,11 +146,10 @@ bool IsVectorName(std::string_view s) {
 std::string ExpectedField(const Workspace& ws, std::uint16_t address, bool labelMode) {
     switch (StateAt(ws, address)) {
         case AddressState::VectorEntry: {
-            const std::pair<const VectorSlot*, const char*> slots[] = {
-                {&ws.rstSlot, "RSTLOC"},
-                {&ws.nmiSlot, "NMILOC"},
-                {&ws.swiSlot, "SWILOC"},
-                {&ws.irqSlot, "IRQLOC"}};
+            const std::pair<const VectorSlot*, const char*> slots[] = {{&ws.rstSlot, "RSTLOC"},
+                                                                       {&ws.nmiSlot, "NMILOC"},
+                                                                       {&ws.swiSlot, "SWILOC"},
+                                                                       {&ws.irqSlot, "IRQLOC"}};
             // Only a Defined slot names an entry: one left FromImage or
             // Disabled still holds 0000, which must not name an entry there.
             for (const auto& [slot, name] : slots) {
@@ -180,8 +181,7 @@ bool LabelFits(std::string_view label, std::uint16_t address, bool dataLine) {
     if (dataLine) {
         return label == "D_" + own;
     }
-    return IsVectorName(label) || label == "S_" + own || label == "L_" + own ||
-           label == "D_" + own;
+    return IsVectorName(label) || label == "S_" + own || label == "L_" + own || label == "D_" + own;
 }
 
 // An operand that names an address: three blanks, the field, three blanks.
@@ -204,9 +204,9 @@ enum class Kind { None, Instruction, Data };
 
 struct Walk {
     Kind previous = Kind::None;
-    std::int32_t previousEnd = 0;   // first address after the last listed byte
-    int previousDataCount = 0;      // bytes on the last FCB line
-    int emptyLines = 0;             // empty lines since the last listed line
+    std::int32_t previousEnd = 0;  // first address after the last listed byte
+    int previousDataCount = 0;     // bytes on the last FCB line
+    int emptyLines = 0;            // empty lines since the last listed line
     std::vector<bool> listed = std::vector<bool>(kEndOfMemory, false);
 };
 
@@ -242,8 +242,7 @@ void CheckDataLine(Walk& walk, const ExpectedMemory& memory, std::uint16_t addre
     } else {
         Require(LabelFits(label, address, true), "FCB label");
     }
-    if (walk.previous == Kind::Data && address == walk.previousEnd &&
-        walk.previousDataCount < 8) {
+    if (walk.previous == Kind::Data && address == walk.previousEnd && walk.previousDataCount < 8) {
         Require(label.substr(0, 2) == "D_", "a short FCB line not followed by a referenced byte");
     }
     std::size_t at = kFirst.size();
@@ -256,8 +255,7 @@ void CheckDataLine(Walk& walk, const ExpectedMemory& memory, std::uint16_t addre
                 "FCB byte equals memory");
         if (ws != nullptr) {
             const AddressState state = StateAt(*ws, static_cast<std::uint16_t>(next));
-            Require(state == AddressState::Loaded ||
-                        (count == 0 && state == AddressState::DataRef),
+            Require(state == AddressState::Loaded || (count == 0 && state == AddressState::DataRef),
                     "FCB byte state");
         }
         ++count;
@@ -290,7 +288,8 @@ void CheckInstructionLine(Walk& walk, const ExpectedMemory& memory, std::uint16_
         Require(state == AddressState::Code || state == AddressState::SubrEntry ||
                     state == AddressState::JumpTarget || state == AddressState::VectorEntry,
                 "an instruction line at an address not traced");
-        RequireEqual(label, ExpectedField(*ws, address, true), "instruction label against the states");
+        RequireEqual(label, ExpectedField(*ws, address, true),
+                     "instruction label against the states");
     } else {
         Require(LabelFits(label, address, false), "instruction label");
     }
@@ -303,8 +302,8 @@ void CheckInstructionLine(Walk& walk, const ExpectedMemory& memory, std::uint16_
             Require(operand.empty(), "inherent operand");
             break;
         case AddrClass::Relative:
-            CheckOperandField(operand,
-                              static_cast<std::uint16_t>(address + 2 + SignExtend(byte1)), ws);
+            CheckOperandField(operand, static_cast<std::uint16_t>(address + 2 + SignExtend(byte1)),
+                              ws);
             break;
         case AddrClass::Indexed:
             Require(operand == "   $" + Hex(byte1, 2) + ",X", "indexed operand");
@@ -331,8 +330,9 @@ void CheckInstructionLine(Walk& walk, const ExpectedMemory& memory, std::uint16_
 
 void RequireEqual(std::string_view actual, std::string_view expected, const char* what) {
     if (actual != expected) {
-        std::fprintf(stderr, "listed \"%.*s\", expected \"%.*s\"\n", static_cast<int>(actual.size()),
-                     actual.data(), static_cast<int>(expected.size()), expected.data());
+        std::fprintf(stderr, "listed \"%.*s\", expected \"%.*s\"\n",
+                     static_cast<int>(actual.size()), actual.data(),
+                     static_cast<int>(expected.size()), expected.data());
         Require(false, what);
     }
 }

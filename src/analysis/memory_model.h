@@ -58,12 +58,12 @@ using SubrList = std::array<std::uint16_t, kSubrListLimit>;
 
 struct Workspace {
     TextIn* commandFile = nullptr;
-    std::string lineText;           // the command-file line being interpreted
-    std::uint64_t lineNumber = 0;   // wide, so that long files show true numbers
-    std::int32_t listAddress = 0;   // listing cursor, 0 to 10000 hex
+    std::string lineText;          // the command-file line being interpreted
+    std::uint64_t lineNumber = 0;  // wide, so that long files show true numbers
+    std::int32_t listAddress = 0;  // listing cursor, 0 to 10000 hex
     bool showAddresses = false;
-    TextOut* listing = nullptr;     // the listing: a file or the console
-    TextOut* console = nullptr;     // standard output: every message
+    TextOut* listing = nullptr;  // the listing: a file or the console
+    TextOut* console = nullptr;  // standard output: every message
     MemoryImage memory;
     StateMap states;
     CodeList codeList{};
@@ -76,7 +76,7 @@ struct Workspace {
     VectorSlot irqSlot;
     bool sourceErrors = false;
     std::unique_ptr<TraceFrame[]> traceStack;  // the tracer's walk, kTraceStackDepth frames
-    const BinPlatform* binPlatform = nullptr;   // image files' system calls; null: the real ones
+    const BinPlatform* binPlatform = nullptr;  // image files' system calls; null: the real ones
 };
 
 // Obtains memory page n and state page n for n = 0 to 255 in turn (clearing

@@ -292,7 +292,9 @@ inline constexpr std::string_view MnemonicOf(std::uint8_t opcode) {
     return OpcodeTable[opcode].mnemonic;
 }
 
-inline constexpr AddrClass ClassOf(std::uint8_t opcode) { return OpcodeTable[opcode].addrClass; }
+inline constexpr AddrClass ClassOf(std::uint8_t opcode) {
+    return OpcodeTable[opcode].addrClass;
+}
 
 inline constexpr int OperandLengthOf(AddrClass addrClass) {
     return OperandLength[static_cast<std::size_t>(addrClass)];

@@ -11,10 +11,10 @@ namespace dadaze {
 enum class MarkRule : std::uint8_t { Subroutine, Jump, Vector };
 
 struct TraceFrame {
-    std::uint16_t target;   // the address whose new state waits for its trace to end
-    std::uint16_t resume;   // where the suspended path goes on after the mark
-    MarkRule rule;          // which state the target takes
-    bool pathEnds;          // the suspended path ends after the mark (JMP, BRA, an entry)
+    std::uint16_t target;  // the address whose new state waits for its trace to end
+    std::uint16_t resume;  // where the suspended path goes on after the mark
+    MarkRule rule;         // which state the target takes
+    bool pathEnds;         // the suspended path ends after the mark (JMP, BRA, an entry)
 };
 
 // Every suspended path waits at an instruction it marked Code, so the walk

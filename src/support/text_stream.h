@@ -69,7 +69,9 @@ inline void CommitText(TextOut& out, const char* end) {
 }
 
 // Every line the program writes ends with CR LF.
-inline void EndLine(TextOut& out) { Put(out, "\r\n"); }
+inline void EndLine(TextOut& out) {
+    Put(out, "\r\n");
+}
 
 // Writes one whole console line: the text, then CR LF.
 inline void PutLine(TextOut& out, std::string_view text) {
@@ -80,14 +82,14 @@ inline void PutLine(TextOut& out, std::string_view text) {
 inline constexpr int kEndOfText = -1;
 
 struct TextIn {
-    int fd = -1;                 // descriptor read in blocks; -1 for an in-memory source
-    std::string_view memory;     // the in-memory source, when fd is -1
+    int fd = -1;              // descriptor read in blocks; -1 for an in-memory source
+    std::string_view memory;  // the in-memory source, when fd is -1
     bool ownsFd = false;
-    std::string what;            // file name, for messages
+    std::string what;  // file name, for messages
     std::array<char, 4096> buffer{};
-    std::size_t length = 0;      // valid characters in buffer
-    std::size_t next = 0;        // index of the next character
-    bool atEnd = false;          // the source has no more characters
+    std::size_t length = 0;  // valid characters in buffer
+    std::size_t next = 0;    // index of the next character
+    bool atEnd = false;      // the source has no more characters
 };
 
 void OpenTextIn(TextIn& in, int fd, std::string what, bool owns);
@@ -111,6 +113,8 @@ inline int PeekChar(TextIn& in) {
 }
 
 // Takes the character that PeekChar showed.
-inline void SkipChar(TextIn& in) { ++in.next; }
+inline void SkipChar(TextIn& in) {
+    ++in.next;
+}
 
 }  // namespace dadaze

@@ -54,7 +54,8 @@ std::string AllDataListing(const std::string& memory) {
     for (unsigned line = 0; line < 0x10000; line += 8) {
         listing += Hex(line, 4) + "            FCB     $";
         for (unsigned i = 0; i < 8; ++i) {
-            listing += (i == 0 ? "" : ",  $") + Hex(static_cast<unsigned char>(memory[line + i]), 2);
+            listing +=
+                (i == 0 ? "" : ",  $") + Hex(static_cast<unsigned char>(memory[line + i]), 2);
         }
         listing += "\r\n";
     }
@@ -67,8 +68,8 @@ constexpr const char* kNoVectors = "RST\r\nNMI\r\nSWI\r\nIRQ\r\n";
 struct HostileCase {
     std::string name;
     std::function<void(const TempDir&)> setUp;  // the files the case needs
-    std::vector<std::string> arguments;          // run in the temporary folder
-    std::string out;                             // exact standard output
+    std::vector<std::string> arguments;         // run in the temporary folder
+    std::string out;                            // exact standard output
     int status;
     std::string listing;  // exact contents of OUT.LST when the run gets that far
 };
@@ -120,11 +121,15 @@ TEST(Hostile, CommandFiles) {
          " Error : Unrecognised directive on line 1\r\nNB. Source error(s) detected.\r\n",
          2,
          ""},
-        {"10 MB of one comment line", [](const TempDir& d) {
+        {"10 MB of one comment line",
+         [](const TempDir& d) {
              WriteFile(d / "CMD", "*" + std::string(10'000'000, 'L') + "\r\nLOAD ONE.BIN\r\n");
              WriteFile(d / "one.bin", Bytes({0x41}));
          },
-         {"CMD", "OUT.LST"}, "", 0, "\r\n0000            FCB     $41\r\n\r\n"},
+         {"CMD", "OUT.LST"},
+         "",
+         0,
+         "\r\n0000            FCB     $41\r\n\r\n"},
         {"100,000 lines",
          [manyLines](const TempDir& d) { WriteFile(d / "CMD", manyLines); },
          {"CMD", "OUT.LST"},
@@ -132,7 +137,8 @@ TEST(Hostile, CommandFiles) {
              "NB. Source error(s) detected.\r\n",
          2,
          ""},
-        {"a binary file", [ramp](const TempDir& d) { WriteFile(d / "CMD", ramp); },
+        {"a binary file",
+         [ramp](const TempDir& d) { WriteFile(d / "CMD", ramp); },
          {"CMD", "OUT.LST"},
          " Error : Unrecognised directive on line 1\r\n"
          " Error : Unrecognised directive on line 2\r\n"
@@ -145,8 +151,12 @@ TEST(Hostile, CommandFiles) {
          " Error : Unrecognised directive on line 1\r\nNB. Source error(s) detected.\r\n",
          2,
          ""},
-        {"a directory as command file", [](const TempDir& d) { fs::create_directory(d / "SUB"); },
-         {"SUB", "OUT.LST"}, " Error - Could not open file : SUB\r\n", 3, ""},
+        {"a directory as command file",
+         [](const TempDir& d) { fs::create_directory(d / "SUB"); },
+         {"SUB", "OUT.LST"},
+         " Error - Could not open file : SUB\r\n",
+         3,
+         ""},
     };
     RunCases(cases);
 }
@@ -181,16 +191,24 @@ TEST(Hostile, Images) {
              fs::create_directory(d / "sub");
              WriteFile(d / "CMD", "LOAD SUB\r\nLOAD SUB\\\r\n");
          },
-         {"CMD", "OUT.LST"}, missing + "SUB\r\n" + missing + "SUB\\\r\n" + note, 2, ""},
+         {"CMD", "OUT.LST"},
+         missing + "SUB\r\n" + missing + "SUB\\\r\n" + note,
+         2,
+         ""},
         {"a FIFO without a writer",
          [](const TempDir& d) {
              ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0644), 0);
              WriteFile(d / "CMD", "LOAD PIPE\r\n");
          },
-         {"CMD", "OUT.LST"}, missing + "PIPE\r\n" + note, 2, ""},
+         {"CMD", "OUT.LST"},
+         missing + "PIPE\r\n" + note,
+         2,
+         ""},
         {"/dev/zero, by any spelling",
          [](const TempDir& d) { WriteFile(d / "CMD", "LOAD /dev/zero\r\nLOAD C:\\DEV\\ZERO\r\n"); },
-         {"CMD", "OUT.LST"}, missing + "/DEV/ZERO\r\n" + missing + "C:\\DEV\\ZERO\r\n" + note, 2,
+         {"CMD", "OUT.LST"},
+         missing + "/DEV/ZERO\r\n" + missing + "C:\\DEV\\ZERO\r\n" + note,
+         2,
          ""},
     };
     RunCases(cases);
@@ -207,32 +225,46 @@ TEST(Hostile, Names) {
              WriteFile(d / name80, Bytes({0x39}));
              WriteFile(d / "CMD", "LOAD " + name80 + " 20\r\n");
          },
-         {"CMD", "OUT.LST"}, "", 0, "\r\n0020            FCB     $39\r\n\r\n"},
+         {"CMD", "OUT.LST"},
+         "",
+         0,
+         "\r\n0020            FCB     $39\r\n\r\n"},
         {"a longer name is cut at 80 and finds the file of the cut name",
          [name80](const TempDir& d) {
              WriteFile(d / name80, Bytes({0x39}));
              WriteFile(d / "CMD", "LOAD " + name80 + "XYZ 20\r\n");
          },
-         {"CMD", "OUT.LST"}, "", 0, "\r\n0020            FCB     $39\r\n\r\n"},
+         {"CMD", "OUT.LST"},
+         "",
+         0,
+         "\r\n0020            FCB     $39\r\n\r\n"},
         {"a missing long name is shown cut at 80",
          [name100](const TempDir& d) { WriteFile(d / "CMD", "LOAD " + name100 + "\r\n"); },
-         {"CMD", "OUT.LST"}, missing + std::string(80, 'M') + "\r\n" + note, 2, ""},
+         {"CMD", "OUT.LST"},
+         missing + std::string(80, 'M') + "\r\n" + note,
+         2,
+         ""},
         {"names with ..",
          [](const TempDir& d) {
              fs::create_directory(d / "sub");
              WriteFile(d / "one.bin", Bytes({0x01}));
-             WriteFile(d / "CMD",
-                       "LOAD SUB\\..\\ONE.BIN 40\r\nLOAD sub/../../" +
-                           fs::path(d.path).filename().string() + "/one.bin 41\r\nLOAD ..\r\n");
+             WriteFile(d / "CMD", "LOAD SUB\\..\\ONE.BIN 40\r\nLOAD sub/../../" +
+                                      fs::path(d.path).filename().string() +
+                                      "/one.bin 41\r\nLOAD ..\r\n");
          },
-         {"CMD", "OUT.LST"}, missing + "..\r\n" + note, 2,
+         {"CMD", "OUT.LST"},
+         missing + "..\r\n" + note,
+         2,
          "\r\n0040            FCB     $01,  $01\r\n\r\n"},
         {"a symbolic link loop",
          [](const TempDir& d) {
              fs::create_symlink("loop", d / "loop");
              WriteFile(d / "CMD", "LOAD LOOP\r\nLOAD loop\\x.bin\r\n");
          },
-         {"CMD", "OUT.LST"}, missing + "LOOP\r\n" + missing + "LOOP\\X.BIN\r\n" + note, 2, ""},
+         {"CMD", "OUT.LST"},
+         missing + "LOOP\r\n" + missing + "LOOP\\X.BIN\r\n" + note,
+         2,
+         ""},
     };
     RunCases(cases);
 }

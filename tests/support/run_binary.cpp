@@ -52,7 +52,9 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool FileExists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string bytes;
@@ -104,7 +106,8 @@ RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::s
         if (options.standardOutput.empty()) {
             ::dup2(pipeFds[1], STDOUT_FILENO);
         } else {
-            const int out = ::open(options.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out =
+                ::open(options.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, STDOUT_FILENO);
         }
         ::close(pipeFds[0]);
