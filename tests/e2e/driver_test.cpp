@@ -233,13 +233,8 @@ TEST(DriverRun, FailedReadOfTheCommandFileStopsWithItsErrno) {
 // Gives the process id.
 pid_t StartDadaze(const std::string& directory, const std::vector<std::string>& arguments,
                   int outFd, int closeFd = -1, std::optional<rlim_t> fileSizeLimit = std::nullopt) {
-    std::vector<std::string> args = {DADAZE_BINARY};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> args = DadazeCommand(arguments);
+    std::vector<char*> argv = PointersTo(args);
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::signal(SIGPIPE, SIG_DFL);

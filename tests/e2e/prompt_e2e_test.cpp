@@ -28,8 +28,6 @@
 #define DADAZE_SHIM_DIR "."
 #endif
 
-extern char** environ;
-
 namespace dadaze::test {
 namespace {
 
@@ -162,35 +160,10 @@ TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::s
         return run;
     }
 
-    // The given entries replace inherited ones of the same name.
-    const auto named = [](const std::string& entry, const std::string& other) {
-        const std::size_t equals = other.find('=');
-        return entry.compare(0, equals + 1, other, 0, equals + 1) == 0;
-    };
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const std::string& given : environment) {
-            replaced = replaced || named(entry, given);
-        }
-        if (!replaced) {
-            env.push_back(entry);
-        }
-    }
-    env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {DADAZE_BINARY};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> env = EnvironmentWith(environment);
+    std::vector<char*> envp = PointersTo(env);
+    std::vector<std::string> args = DadazeCommand(arguments);
+    std::vector<char*> argv = PointersTo(args);
 
     const pid_t pid = ::fork();
     if (pid == 0) {

@@ -64,37 +64,47 @@ std::string Bytes(std::initializer_list<int> values) {
     return bytes;
 }
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+    std::vector<std::string> env = extra;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& given : extra) {
+            replaced = replaced || std::string_view(given).substr(0, given.find('=')) == name;
+        }
+        if (!replaced) {
+            env.emplace_back(entry);
+        }
+    }
+    return env;
+}
+
+std::vector<std::string> DadazeCommand(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {DADAZE_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::string>& arguments,
                           const RunOptions& options) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    // The extra entries replace inherited ones of the same name.
-    std::vector<std::string> env = options.environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view entry(*e);
-        const std::string_view name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& extra : options.environment) {
-            replaced = replaced || extra.substr(0, extra.find('=')) == name;
-        }
-        if (!replaced) {
-            env.emplace_back(entry);
-        }
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {DADAZE_BINARY};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> env = EnvironmentWith(options.environment);
+    std::vector<char*> envp = PointersTo(env);
+    std::vector<std::string> args = DadazeCommand(arguments);
+    std::vector<char*> argv = PointersTo(args);
 
     const pid_t pid = ::fork();
     if (pid == 0) {

@@ -34,6 +34,14 @@ struct RunOptions {
     bool noTerminal = true;                // run in a new session, without a controlling terminal
 };
 
+// The process's environment with `extra` NAME=value entries, which replace
+// inherited ones of the same name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
+// The dadaze binary's path followed by `arguments`.
+std::vector<std::string> DadazeCommand(const std::vector<std::string>& arguments);
+// Null-terminated pointers to the strings, for execve; valid while they live.
+std::vector<char*> PointersTo(std::vector<std::string>& strings);
+
 // Runs the dadaze binary in `directory` with `arguments`; standard input is /dev/null.
 RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::string>& arguments,
                           const RunOptions& options = {});
