@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/text_stream.h"
+#include "worked_example.h"
 
 namespace dadaze {
 namespace {
@@ -52,9 +53,7 @@ struct Listing {
 
 // The worked example: 38 bytes at 1000 as the tracer leaves them when RST is 1000.
 void WorkedExample(Listing& t) {
-    t.Data(0x1000, {0x8E, 0x01, 0xFF, 0xCE, 0x10, 0x20, 0x96, 0x40, 0xA7, 0x00, 0xC6, 0x08, 0xBD,
-                    0x10, 0x14, 0x5A, 0x26, 0xFA, 0x20, 0xFE, 0xB6, 0x10, 0x1C, 0x39, 0x00, 0x01,
-                    0x02, 0x03, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A});
+    t.Data(0x1000, {test::kWorkedExampleBytes.begin(), test::kWorkedExampleBytes.end()});
     t.ws.rstSlot = {0x1000, VectorState::Defined};
     SetState(t.ws, 0x1000, AddressState::VectorEntry);
     SetState(t.ws, 0x100C, AddressState::JumpTarget);
@@ -69,46 +68,14 @@ void WorkedExample(Listing& t) {
 TEST(WriteListing, WorkedExampleWithoutAddresses) {
     Listing t;
     WorkedExample(t);
-    EXPECT_EQ(t.Write(false),
-              "RSTLOC   LDS     #$01FF\r\n"
-              "         LDX     #$1020\r\n"
-              "         LDA A   $0040   \r\n"
-              "         STA A   $00,X\r\n"
-              "         LDA B   #$08\r\n"
-              "L_100C   JSR     S_1014   \r\n"
-              "         DEC B\r\n"
-              "         BNE     L_100C   \r\n"
-              "L_1012   BRA     L_1012   \r\n"
-              "S_1014   LDA A   D_101C   \r\n"
-              "         RTS  \r\n"
-              "\r\n"
-              "         FCB     $00,  $01,  $02,  $03\r\n"
-              "D_101C   FCB     $41,  $42,  $43,  $44,  $45,  $46,  $47,  $48\r\n"
-              "         FCB     $49,  $4A\r\n"
-              "\r\n");
+    EXPECT_EQ(t.Write(false), test::kWorkedExamplePlain);
     EXPECT_EQ(t.ws.listAddress, 0x10000);
 }
 
 TEST(WriteListing, WorkedExampleWithAddresses) {
     Listing t;
     WorkedExample(t);
-    EXPECT_EQ(t.Write(true),
-              "1000   RSTLOC   LDS     #$01FF\r\n"
-              "1003            LDX     #$1020\r\n"
-              "1006            LDA A   $0040   \r\n"
-              "1008            STA A   $00,X\r\n"
-              "100A            LDA B   #$08\r\n"
-              "100C   L_100C   JSR     S_1014   \r\n"
-              "100F            DEC B\r\n"
-              "1010            BNE     L_100C   \r\n"
-              "1012   L_1012   BRA     L_1012   \r\n"
-              "1014   S_1014   LDA A   D_101C   \r\n"
-              "1017            RTS  \r\n"
-              "\r\n"
-              "1018            FCB     $00,  $01,  $02,  $03\r\n"
-              "101C   D_101C   FCB     $41,  $42,  $43,  $44,  $45,  $46,  $47,  $48\r\n"
-              "1024            FCB     $49,  $4A\r\n"
-              "\r\n");
+    EXPECT_EQ(t.Write(true), test::kWorkedExampleWithAddresses);
 }
 
 // One image: the SWI entry at 0000 branches to unloaded FFFC; RST and NMI
