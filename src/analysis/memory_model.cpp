@@ -16,8 +16,10 @@ constexpr int kOutOfMemory = 203;
 
 void SetUpMemory(Workspace& ws) {
     for (int page = 0; page < kPageCount; ++page) {
-        // Memory pages are left as they come: no byte is read before a load.
-        ws.memory.pages[page].reset(new (std::nothrow) MemoryPage);
+        // No byte is used before a load fills it, but the pages start as
+        // zeros so that a read ahead of need (the lister fetches all three
+        // possible instruction bytes at once) never sees indeterminate memory.
+        ws.memory.pages[page].reset(new (std::nothrow) MemoryPage());
         if (!ws.memory.pages[page]) {
             StopOutOfMemory();
         }

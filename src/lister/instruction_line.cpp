@@ -1,5 +1,6 @@
 #include "lister/instruction_line.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -37,6 +38,33 @@ std::string_view VectorName(const Workspace& ws, std::uint16_t address) {
     // The tracer marks VectorEntry only where a Defined slot points.
     return "RSTLOC";
 }
+
+// What a line needs of an opcode, in one place: the mnemonic field held in
+// the entry itself, the class and the instruction's length. An undefined
+// opcode never starts a traced instruction; should one appear all the same,
+// it counts one byte so that the walk still ends.
+struct LineForm {
+    std::array<char, 5> mnemonic;
+    AddrClass addrClass;
+    std::uint8_t length;
+};
+
+constexpr std::array<LineForm, 256> MakeLineForms() {
+    std::array<LineForm, 256> forms{};
+    for (std::size_t opcode = 0; opcode < forms.size(); ++opcode) {
+        const OpcodeEntry& entry = OpcodeTable[opcode];
+        LineForm& form = forms[opcode];
+        for (std::size_t i = 0; i < form.mnemonic.size(); ++i) {
+            form.mnemonic[i] = entry.mnemonic[i];
+        }
+        form.addrClass = entry.addrClass;
+        form.length = static_cast<std::uint8_t>(
+            entry.addrClass == AddrClass::Undefined ? 1 : 1 + OperandLengthOf(entry.addrClass));
+    }
+    return forms;
+}
+
+constexpr std::array<LineForm, 256> kLineForms = MakeLineForms();
 
 }  // namespace
 
@@ -83,16 +111,14 @@ char* AppendAddressField(char* at, const Workspace& ws, std::uint16_t address, b
 }
 
 char* AppendInstruction(char* at, const Workspace& ws, std::uint16_t a, int& length) {
-    const std::uint8_t opcode = ByteAt(ws, a);
-    const AddrClass addrClass = ClassOf(opcode);
-    // An undefined opcode never starts a traced instruction; should one
-    // appear all the same, step one byte so that the walk still ends.
-    length = addrClass == AddrClass::Undefined ? 1 : 1 + OperandLengthOf(addrClass);
-    const std::uint8_t first = length > 1 ? ByteAt(ws, static_cast<std::uint16_t>(a + 1)) : 0;
-    const std::uint8_t second = length > 2 ? ByteAt(ws, static_cast<std::uint16_t>(a + 2)) : 0;
-    // Every mnemonic field is five characters; a fixed-size copy needs no call.
-    std::memcpy(at, MnemonicOf(opcode).data(), 5);
-    at += 5;
+    const LineForm& form = kLineForms[ByteAt(ws, a)];
+    const AddrClass addrClass = form.addrClass;
+    length = form.length;
+    // Instructions end at FFFD at the latest, so the operand bytes never
+    // wrap; they are read whether or not the class has them, without a branch.
+    const std::uint8_t first = ByteAt(ws, static_cast<std::uint16_t>(a + 1));
+    const std::uint8_t second = ByteAt(ws, static_cast<std::uint16_t>(a + 2));
+    at = AppendText(at, std::string_view(form.mnemonic.data(), 5));
     switch (addrClass) {
         case AddrClass::Undefined:
         case AddrClass::Inherent:
