@@ -1,7 +1,10 @@
 // dadaze: an MC6800 disassembler. main only hands the arguments to the driver
 // and turns an orderly stop into the process's exit status.
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 #include <memory>
@@ -32,9 +35,27 @@ void WriteStopMessage(dadaze::TextOut& console, const std::string& message) {
     }
 }
 
+// A standard descriptor that the caller left closed would be taken by the
+// first file the run opens, and console text would end up in the listing.
+// Each closed one is held by /dev/null, opened for reading, so that the run
+// cannot reuse it and a write to a closed standard output still fails
+// (EBADF) as it would have.
+void HoldClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int held = ::open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) {
+                ::dup2(held, fd);
+                ::close(held);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardDescriptors();
     // A reader that has gone away makes the next write fail with EPIPE,
     // which stops the run like any failed write instead of killing it.
     std::signal(SIGPIPE, SIG_IGN);

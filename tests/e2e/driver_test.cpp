@@ -226,7 +226,8 @@ TEST(DriverRun, FailedReadOfTheCommandFileStopsWithItsErrno) {
     EXPECT_EQ(ReadFile(dir / "out.lst"), "");
 }
 
-// Starts dadaze in `directory` with standard output on `outFd`, the default
+// Starts dadaze in `directory` with standard output on `outFd` (standard
+// input and output both closed when negative), the default
 // action for SIGPIPE and SIGXFSZ (so the program itself must guard against
 // them) and, when given, a file-size limit. `closeFd` (the read end of the
 // pipe, say) is closed in the child so that only the test holds it.
@@ -248,7 +249,12 @@ pid_t StartDadaze(const std::string& directory, const std::vector<std::string>& 
         }
         const int devNull = ::open("/dev/null", O_RDONLY);
         ::dup2(devNull, STDIN_FILENO);
-        ::dup2(outFd, STDOUT_FILENO);
+        if (outFd >= 0) {
+            ::dup2(outFd, STDOUT_FILENO);
+        } else {
+            ::close(STDIN_FILENO);
+            ::close(STDOUT_FILENO);
+        }
         if (::chdir(directory.c_str()) != 0) {
             ::_exit(127);
         }
@@ -308,6 +314,26 @@ TEST(DriverRun, ListingBeyondTheFileSizeLimitStopsWithEfbig) {
     EXPECT_EQ(WaitForStatus(pid), EFBIG);
     EXPECT_EQ(ReadFile(console), "Run-time error 27 : writing out.lst (File too large)\r\n");
     EXPECT_EQ(ReadFile(dir / "out.lst").size(), 4096u);
+}
+
+TEST(DriverRun, ClosedStandardOutputNeverLetsConsoleTextIntoTheListing) {
+    // The load errors are console text; with standard input and output closed
+    // it must neither reach the listing (the command file would take
+    // descriptor 0 and the listing descriptor 1) nor pass as written: the
+    // run ends with EBADF.
+    TempDir dir;
+    // More console text than the console buffers, so that some of it is
+    // written while the listing is open.
+    std::string commands;
+    for (int i = 0; i < 3000; ++i) {
+        commands += "LOAD missing.bin\r\n";
+    }
+    WriteFile(dir / "cmd.txt", commands + "LOAD one.bin 0100\r\n");
+    WriteFile(dir / "one.bin", Bytes({0x39}));
+    const pid_t pid = StartDadaze(dir.path, {"cmd.txt", "out.lst"}, -1);
+    EXPECT_EQ(WaitForStatus(pid), EBADF);
+    // The first console write fails and ends the run before the listing phase.
+    EXPECT_EQ(ReadFile(dir / "out.lst"), "");
 }
 
 }  // namespace
