@@ -105,6 +105,23 @@ void MarkData(Workspace& ws, std::uint16_t address) {
     }
 }
 
+// The validity test, visible to the walk so that it is inlined there.
+inline bool StartsInstruction(const Workspace& ws, std::uint16_t address) {
+    // The opcode byte is read only once its address is known to be loaded.
+    if (address > 0xFFFD || StateAt(ws, address) == AddressState::Unloaded) {
+        return false;
+    }
+    const OpcodeFlow opcode = kFlowTable[ByteAt(ws, address)];
+    // Below FFFE the operand bytes never wrap; the states are read without
+    // branches and only those the instruction has count.
+    const bool second =
+        StateAt(ws, static_cast<std::uint16_t>(address + 1)) != AddressState::Unloaded;
+    const bool third =
+        StateAt(ws, static_cast<std::uint16_t>(address + 2)) != AddressState::Unloaded;
+    const bool operandsLoaded = (opcode.length < 2 || second) && (opcode.length < 3 || third);
+    return opcode.flow != Flow::Undefined && operandsLoaded;
+}
+
 // The label a finished mark gives its target; a higher label already there stays.
 void ApplyMark(Workspace& ws, std::uint16_t target, MarkRule rule) {
     const AddressState state = StateAt(ws, target);
@@ -169,7 +186,7 @@ void Walk(Workspace& ws, std::uint16_t start) {
             if (!IsTraceable(StateAt(ws, a))) {
                 break;
             }
-            if (!IsValidInstruction(ws, a)) {
+            if (!StartsInstruction(ws, a)) {
                 WarnBadOpcode(ws, a);
                 break;
             }
@@ -189,7 +206,7 @@ void Walk(Workspace& ws, std::uint16_t start) {
                 ApplyMark(ws, flow.target, flow.rule);
                 continue;
             }
-            if (!IsValidInstruction(ws, flow.target)) {
+            if (!StartsInstruction(ws, flow.target)) {
                 WarnBadOpcode(ws, flow.target);
                 continue;
             }
@@ -228,19 +245,7 @@ void MarkEntry(Workspace& ws, std::uint16_t target, MarkRule rule) {
 }  // namespace
 
 bool IsValidInstruction(const Workspace& ws, std::uint16_t address) {
-    // The opcode byte is read only once its address is known to be loaded.
-    if (address > 0xFFFD || StateAt(ws, address) == AddressState::Unloaded) {
-        return false;
-    }
-    const OpcodeFlow opcode = kFlowTable[ByteAt(ws, address)];
-    // Below FFFE the operand bytes never wrap; the states are read without
-    // branches and only those the instruction has count.
-    const bool second =
-        StateAt(ws, static_cast<std::uint16_t>(address + 1)) != AddressState::Unloaded;
-    const bool third =
-        StateAt(ws, static_cast<std::uint16_t>(address + 2)) != AddressState::Unloaded;
-    const bool operandsLoaded = (opcode.length < 2 || second) && (opcode.length < 3 || third);
-    return opcode.flow != Flow::Undefined && operandsLoaded;
+    return StartsInstruction(ws, address);
 }
 
 void Trace(Workspace& ws, std::uint16_t address) {
