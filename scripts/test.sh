@@ -3,6 +3,7 @@
 # Usage: scripts/test.sh [build-directory [extra cmake options...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh
 build=${1:-build}
 shift || true
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null

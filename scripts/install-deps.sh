@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing dadaze need, when
+# some are missing: the compilers, CMake, GoogleTest, Google Benchmark, the
+# clang tools for the static checks and fuzzing, and crasm for the round
+# trip of the listing through an assembler.
+set -euo pipefail
+packages=(cmake g++ clang clang-tidy clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev crasm)
+need=()
+for pkg in "${packages[@]}"; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+[ ${#need[@]} -eq 0 ] && exit 0
+echo "installing: ${need[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  apt-get update -qq && apt-get install -y -qq "${need[@]}"
+elif command -v sudo >/dev/null 2>&1; then
+  sudo apt-get update -qq && sudo apt-get install -y -qq "${need[@]}"
+else
+  echo "install these packages first: ${need[*]}" >&2
+  exit 1
+fi
