@@ -38,14 +38,6 @@ std::string ReadErrorLine(int error) {
     return "File Read Error code " + std::to_string(error) + "\r\n";
 }
 
-std::string Pattern(std::size_t length) {
-    std::string bytes(length, '\0');
-    for (std::size_t i = 0; i < length; ++i) {
-        bytes[i] = static_cast<char>(1 + i % 251);
-    }
-    return bytes;
-}
-
 // The settings that the program must hand back as it found them.
 bool SameMode(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

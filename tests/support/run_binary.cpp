@@ -95,6 +95,14 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
     return pointers;
 }
 
+std::string Pattern(std::size_t length) {
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<char>(1 + i % 251);
+    }
+    return bytes;
+}
+
 RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::string>& arguments,
                           const RunOptions& options) {
     int pipeFds[2];

@@ -22,6 +22,9 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Bytes from a list of values, for images.
 std::string Bytes(std::initializer_list<int> values);
+// `length` bytes in which blocks 512 apart differ, so that a block read
+// twice or skipped shows.
+std::string Pattern(std::size_t length);
 
 struct RunResult {
     std::string out;  // everything written to standard output

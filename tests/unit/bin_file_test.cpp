@@ -18,6 +18,7 @@
 namespace dadaze {
 namespace {
 
+using test::Pattern;
 using test::TempDir;
 using test::WriteFile;
 
@@ -25,16 +26,6 @@ const std::string kPrompt = "Abort, Retry or Ignore ? ";
 
 std::string ReadErrorLine(int error) {
     return "File Read Error code " + std::to_string(error) + "\r\n";
-}
-
-// Byte i of a test file; blocks 512 apart differ, so a block read twice or
-// skipped shows.
-std::string Pattern(std::size_t length) {
-    std::string bytes(length, '\0');
-    for (std::size_t i = 0; i < length; ++i) {
-        bytes[i] = static_cast<char>(1 + i % 251);
-    }
-    return bytes;
 }
 
 // The system as the tests want it: reads of a real file that fail when told
