@@ -1,0 +1,133 @@
+#include "ref_names.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "harness.h"
+
+namespace dadaze::fuzz {
+
+namespace {
+
+char FoldCase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return FoldCase(x) == FoldCase(y);
+           });
+}
+
+bool Within(const std::string& path, const std::string& root) {
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+bool AncestorOf(const std::string& path, const std::string& root) {
+    if (path == "/") {
+        return root != "/";
+    }
+    return root.size() > path.size() && root.compare(0, path.size(), path) == 0 &&
+           root[path.size()] == '/';
+}
+
+std::string Parent(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The entry that `component` names in `folder`, or nothing.
+std::optional<std::string> Choose(const std::string& folder, std::string_view component) {
+    if (!IsFolder(folder)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> candidates;
+    for (const std::string& entry : EntriesOf(folder)) {
+        if (entry == component) {
+            return entry;
+        }
+        if (EqualFolded(entry, component)) {
+            candidates.push_back(entry);
+        }
+    }
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    return *std::min_element(candidates.begin(), candidates.end());
+}
+
+}  // namespace
+
+NameLookup ResolveLoadName(std::string_view dosName, const std::string& cwd,
+                           const std::string& root) {
+    std::string name(dosName);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.size() >= 2 && name[1] == ':' && FoldCase(name[0]) >= 'A' &&
+        FoldCase(name[0]) <= 'Z') {
+        name.erase(0, 2);
+    }
+    if (name.empty()) {
+        return {NameFound::Missing, {}};
+    }
+    std::string path = name[0] == '/' ? "/" : cwd;
+    std::size_t at = 0;
+    while (at < name.size()) {
+        const std::size_t slash = std::min(name.find('/', at), name.size());
+        const std::string component = name.substr(at, slash - at);
+        at = slash + 1;
+        if (component.empty()) {
+            continue;
+        }
+        if (!Within(path, root) && !AncestorOf(path, root)) {
+            return {NameFound::Outside, {}};
+        }
+        // "." and ".." need a folder before them, as the system does. No
+        // folder of the scratch tree is a link, so the parent is the path's.
+        if (component == "." || component == "..") {
+            if (!IsFolder(path)) {
+                return {NameFound::Missing, {}};
+            }
+            path = component == "." ? path : Parent(path);
+            continue;
+        }
+        const std::optional<std::string> entry = Choose(path, component);
+        if (!entry) {
+            return {NameFound::Missing, {}};
+        }
+        path = Join(path, *entry);
+    }
+    if (!Within(path, root)) {
+        return {NameFound::Outside, {}};
+    }
+    if (name.back() == '/') {
+        return {NameFound::Missing, {}};  // names a folder, never a file
+    }
+    return {NameFound::File, path};
+}
+
+ImageLookup LookUpImage(std::string_view name, const std::string& cwd, const std::string& root) {
+    const NameLookup lookup = ResolveLoadName(name, cwd, root);
+    if (lookup.found != NameFound::File) {
+        return {lookup.found, {}};
+    }
+    struct stat info {};
+    if (::stat(lookup.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
+        return {NameFound::Missing, {}};
+    }
+    return {NameFound::File, ReadFileOrFail(lookup.path)};
+}
+
+}  // namespace dadaze::fuzz
