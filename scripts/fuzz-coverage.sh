@@ -21,11 +21,12 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDADAZE_FUZZ=ON \
   -DDADAZE_FUZZ_COVERAGE=ON -DDADAZE_TESTS=OFF -DDADAZE_BENCH=OFF >/dev/null
-cmake --build "$build" -j 2 --target "${targets[@]}" >/dev/null
+cmake --build "$build" -j 2 --target "${targets[@]}" >"$root/$build/build.log" 2>&1 ||
+  { tail -n 30 "$root/$build/build.log" >&2; exit 1; }
 
 # The Lines columns of llvm-cov's report, for the product's files only.
 show() {
-  llvm-cov-14 report "$@" "$root/src" |
+  llvm-cov-14 report "$@" "$root/src" | sed "s|^$root/src/||" |
     awk 'NR > 2 && $1 != "TOTAL" && NF > 10 { printf "  %-36s %6s lines %8s\n", $1, $8, $10 }
          $1 == "TOTAL" { printf "  %-36s %6s lines %8s\n", "all of src/", $8, $10 }'
 }
