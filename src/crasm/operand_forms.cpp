@@ -12,6 +12,10 @@ ClassSet ClassesOf(std::string_view field) {
     return classes;
 }
 
+bool CrasmPrefersDirect(std::string_view field) {
+    return HasClass(ClassesOf(field), AddrClass::Direct) || field == "JSR  ";
+}
+
 std::string CrasmMnemonic(std::string_view field) {
     std::string name;
     for (const char c : field) {

@@ -25,6 +25,10 @@ constexpr bool HasClass(ClassSet set, AddrClass addrClass) {
 // characters, trailing blanks included); empty for a field no opcode has.
 ClassSet ClassesOf(std::string_view field);
 
+// Whether crasm takes an address below 0100 in the direct form: wherever the
+// MC6800 has one, and for JSR, whose direct form crasm knows from the 6801.
+bool CrasmPrefersDirect(std::string_view field);
+
 // crasm's name for a mnemonic field: the field without its blanks, so that
 // "LDA A" becomes "LDAA".
 std::string CrasmMnemonic(std::string_view field);

@@ -113,7 +113,7 @@ std::optional<ListingProblem> PlanAddressOperand(const ListingLine& line, std::s
         return PlanBranch(line, target, linePlan);
     }
     if (linePlan.form == AddrClass::Extended && target <= 0xFF &&
-        HasClass(ClassesOf(line.mnemonic), AddrClass::Direct)) {
+        CrasmPrefersDirect(line.mnemonic)) {
         linePlan.operandTail = "+" + std::string(kForwardLabel) + "-" + std::string(kForwardLabel);
         plan.usesForwardLabel = true;
     }

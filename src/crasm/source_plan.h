@@ -22,7 +22,7 @@ inline constexpr std::string_view kForwardLabel = "FWD";
 
 struct LinePlan {
     bool origin = false;         // a "* = $hhhh" goes before the line
-    bool labelByEquate = false;  // its label was given a value early and is set again by "= *"
+    bool labelByEquate = false;  // its label, given early, is an equate here too, not a label
     AddrClass form = AddrClass::Undefined;  // Instruction lines: the class crasm must use
     int length = 0;                         // the bytes that the line stands for
     std::string operandTail;  // put after the operand: "+FWD-FWD", "-$10000", "+$10000"

@@ -64,8 +64,10 @@ void AppendLine(std::string& source, const ListingLine& line, const LinePlan& pl
     if (plan.origin) {
         source += std::string(kIndent) + "* = $" + Hex4(line.address) + "\n";
     }
+    // Not "= *": crasm takes a label set so for an extended address in its
+    // first pass but not in its second, which shifts every label after it.
     if (plan.labelByEquate) {
-        source += Padded(line.label, kLabelWidth) + "= *\n";
+        source += Padded(line.label, kLabelWidth) + "= $" + Hex4(line.address) + "\n";
     }
     std::string text = Padded(plan.labelByEquate ? "" : line.label, kLabelWidth);
     const std::string mnemonic = line.kind == LineKind::Data ? "DB" : CrasmMnemonic(line.mnemonic);
