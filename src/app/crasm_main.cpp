@@ -90,6 +90,9 @@ int main(int argc, char** argv) {
     if (argument == "-h" || argument == "--help") {
         return WriteOutput(kUsage);
     }
+    if (argc == 2 && argument.size() > 1 && argument[0] == '-') {
+        Complain("unknown option " + argument);
+    }
     if (argc != 2 || argument.empty() || (argument[0] == '-' && argument != "-")) {
         static_cast<void>(dadaze::crasm::WriteAll(STDERR_FILENO, kUsage));
         return kTrouble;

@@ -20,8 +20,8 @@ constexpr std::string_view kDataField = "FCB  ";
 
 constexpr std::string_view kNotListing = "not a line of a dadaze listing";
 constexpr std::string_view kNoAddressColumn =
-    "the listing has no address column, so it cannot show where its bytes go;"
-    " run dadaze again with an output name that does not end in .ASM";
+    "no address column, so the listing cannot show where its bytes go; list again"
+    " to a name that does not end in .ASM";
 
 // The beginnings of dadaze's console messages; with the listing on standard
 // output they stand in the same stream.

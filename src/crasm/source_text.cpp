@@ -18,12 +18,12 @@ constexpr std::string_view kHeader =
     "        CPU 6800\n"
     "        OUTPUT SCODE\n";
 constexpr std::string_view kInsideNote =
-    "\n; Labels inside the bytes of other lines: their names give their addresses.\n";
+    "; Labels inside the bytes of other lines: their names give their addresses.\n";
 constexpr std::string_view kEarlyNote =
-    "\n; Labels below 0100 that direct operands name before their own lines. crasm\n"
+    "; Labels below 0100 that direct operands name before their own lines. crasm\n"
     "; takes a label that it does not know yet for an extended address.\n";
 constexpr std::string_view kForwardNote =
-    "\n; Unknown where the operands +FWD-FWD meet it, so that crasm keeps their\n"
+    "; Unknown where the operands +FWD-FWD meet it, so that crasm keeps their\n"
     "; addresses below 0100 in the extended form, as in the listing.\n";
 
 std::string Hex4(int value) {
@@ -40,11 +40,20 @@ std::string Padded(std::string text, std::size_t width) {
     return text;
 }
 
+// Starts a part of the source after one empty line, which the listing's
+// own empty lines may already give.
+void StartPart(std::string& source) {
+    if (source.size() < 2 || source.compare(source.size() - 2, 2, "\n\n") != 0) {
+        source += "\n";
+    }
+}
+
 void AppendEquates(std::string& source, std::string_view note,
                    const std::map<std::string, std::uint16_t>& labels) {
     if (labels.empty()) {
         return;
     }
+    StartPart(source);
     source += note;
     for (const auto& [name, address] : labels) {
         source += Padded(name, kLabelWidth) + "= $" + Hex4(address) + "\n";
@@ -83,11 +92,12 @@ std::string SourceOf(const Listing& listing, const SourcePlan& plan) {
     std::string source(kHeader);
     AppendEquates(source, kInsideNote, plan.insideLabels);
     AppendEquates(source, kEarlyNote, plan.earlyLabels);
-    source += "\n";
+    StartPart(source);
     for (std::size_t i = 0; i < listing.lines.size(); ++i) {
         AppendLine(source, listing.lines[i], plan.lines[i]);
     }
     if (plan.usesForwardLabel) {
+        StartPart(source);
         source += kForwardNote;
         source += Padded(std::string(kForwardLabel), kLabelWidth) + "= 0\n";
     }

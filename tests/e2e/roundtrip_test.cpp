@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
