@@ -1,5 +1,6 @@
 #include "crasm/listing_reader.h"
 
+#include <algorithm>
 #include <array>
 
 #include "crasm/operand_forms.h"

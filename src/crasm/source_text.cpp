@@ -1,6 +1,7 @@
 #include "crasm/source_text.h"
 
-#include <array>
+#include <algorithm>
+#include <map>
 
 #include "crasm/operand_forms.h"
 #include "crasm/source_plan.h"

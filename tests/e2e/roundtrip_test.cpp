@@ -118,6 +118,20 @@ Memory Assemble(const TempDir& dir, const std::string& source) {
     return FromSRecords(ReadFile(dir / "RT.S19"));
 }
 
+// Whether a D_ label begins a DB line in the middle of a data block.
+bool HasLabelInsideDataBlock(const std::string& source) {
+    const std::string data = "\n        DB ";
+    for (std::size_t at = source.find(data); at != std::string::npos;
+         at = source.find(data, at + 1)) {
+        const std::size_t next = source.find('\n', at + 1);
+        if (next != std::string::npos && source.compare(next + 1, 2, "D_") == 0 &&
+            source.compare(next + 7, 5, "  DB ") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // dadaze-crasm's source for the listing file `listing` in `dir`; anything
 // on its standard error or a status other than 0 fails the test.
 std::string CrasmSourceOf(const TempDir& dir, const std::string& listing) {
@@ -300,6 +314,7 @@ TEST(RoundTrip, ImageAcrossFFFFWithZeroPageCodeAssemblesToItsBytes) {
                              "JSR   S_0040+FWD-FWD", "; NB. Source error(s) detected."}) {
         EXPECT_NE(source.find(step), std::string::npos) << step;
     }
+    EXPECT_TRUE(HasLabelInsideDataBlock(source));
     // The label at 0080 is an equate before the direct load and at its own line.
     const std::size_t early = source.find("_0080  = $0080\n");
     ASSERT_NE(early, std::string::npos);
