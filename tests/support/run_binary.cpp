@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,10 +151,12 @@ void MakePipe(int fds[2]) {
     }
 }
 
-// In the child: the standard descriptors as `options` say, then the program.
-[[noreturn]] void StartChild(const std::string& directory, std::vector<char*>& argv,
-                             std::vector<char*>& envp, const RunOptions& options,
-                             const int outPipe[2], const int errPipe[2]) {
+// In the child: the standard descriptors and limits as `options` say, then
+// the program at `program`, or the one that PATH gives for options.programName.
+[[noreturn]] void StartChild(const std::string& directory, const std::string& program,
+                             std::vector<char*>& argv, std::vector<char*>& envp,
+                             const RunOptions& options, const int outPipe[2],
+                             const int errPipe[2]) {
     if (options.noTerminal) {
         ::setsid();
     }
@@ -175,7 +178,20 @@ void MakePipe(int fds[2]) {
     if (::chdir(directory.c_str()) != 0) {
         ::_exit(127);
     }
-    ::execve(argv[0], argv.data(), envp.data());
+    if (options.openFileLimit > 0) {
+        const rlimit limit{static_cast<rlim_t>(options.openFileLimit),
+                           static_cast<rlim_t>(options.openFileLimit)};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            ::_exit(126);
+        }
+    }
+    if (!options.programName.empty()) {
+        // The search for the program uses the PATH of the run's environment.
+        environ = envp.data();
+        ::execvp(options.programName.c_str(), argv.data());
+    } else {
+        ::execve(program.c_str(), argv.data(), envp.data());
+    }
     ::_exit(127);
 }
 
@@ -189,11 +205,18 @@ RunResult Run(const std::string& directory, std::vector<std::string> args,
     }
     std::vector<std::string> env = EnvironmentWith(options.environment);
     std::vector<char*> envp = PointersTo(env);
+    const std::string program = args.front();
+    if (!options.programName.empty()) {
+        args.front() = options.programName;
+    }
     std::vector<char*> argv = PointersTo(args);
+    if (options.noArguments) {
+        argv = {nullptr};
+    }
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        StartChild(directory, argv, envp, options, outPipe, errPipe);
+        StartChild(directory, program, argv, envp, options, outPipe, errPipe);
     }
     ::close(outPipe[1]);
     if (captureError) {
