@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -187,50 +187,89 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 // The console without the lines that report an image as missing: a failed
 // look-up or size query of an image is reported so, and the run goes on.
 std::string WithoutMissingImages(const std::string& out) {
-    static const std::regex missing(" Error - File missing or empty : [^\r\n]*\r\n");
-    return std::regex_replace(out, missing, "");
+    const std::string missing = " Error - File missing or empty : ";
+    std::string kept;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = out.find("\r\n", at);
+        const std::size_t next = end == std::string::npos ? out.size() : end + 2;
+        if (out.compare(at, missing.size(), missing) != 0) {
+            kept.append(out, at, next - at);
+        }
+        at = next;
+    }
+    return kept;
+}
+
+// The number that `text` starts with, or -1.
+int LeadingNumber(const std::string& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) {
+        ++digits;
+    }
+    return digits == 0 ? -1 : std::stoi(text.substr(0, digits));
+}
+
+// Where the stop message at the end of `text` begins, and its number (-1
+// for a message without one); nothing when `text` does not end in one.
+struct StopMessage {
+    std::size_t start;
+    int number;
+};
+
+std::optional<StopMessage> FindStopMessage(const std::string& text) {
+    if (!EndsWith(text, "\r\n")) {
+        return std::nullopt;
+    }
+    const std::size_t lastStart = text.rfind("\r\n", text.size() - 3);
+    const std::size_t last = lastStart == std::string::npos ? 0 : lastStart + 2;
+    const std::string line = text.substr(last, text.size() - 2 - last);
+    const std::string prompt = "Abort, Retry or Ignore ? A";
+    if (line == prompt && last > 0) {
+        const std::size_t readStart = text.rfind("\r\n", last - 3);
+        const std::size_t read = readStart == std::string::npos ? 0 : readStart + 2;
+        const std::string head = "File Read Error code ";
+        if (text.compare(read, head.size(), head) == 0) {
+            return StopMessage{read, LeadingNumber(text.substr(read + head.size()))};
+        }
+        return std::nullopt;
+    }
+    for (const std::string head : {"Run-time error ", "File Open/Create Error code ",
+                                   "File Seek Error code ", "File Close Error code "}) {
+        if (line.compare(0, head.size(), head) == 0) {
+            return StopMessage{last, LeadingNumber(line.substr(head.size()))};
+        }
+    }
+    if (line == "File Error - EOF encountered while reading." ||
+        line.compare(0, 31, " Error - Could not open file : ") == 0) {
+        return StopMessage{last, -1};
+    }
+    return std::nullopt;
 }
 
 // Empty when `out` is a prefix of `clean` followed by one stop message for
 // `status`; otherwise what is wrong with it.
 std::string JudgeStop(const std::string& out, const std::string& clean, int status) {
-    struct Form {
-        std::regex tail;  // the message, at the very end
-        bool numbered;    // its first number is the status
-    };
-    static const std::vector<Form> forms = {
-        {std::regex("Run-time error ([0-9]+) : [^\r\n]*\r\n$"), true},
-        {std::regex("File (?:Open/Create|Seek|Close) Error code ([0-9]+)\r\n$"), true},
-        {std::regex("File Read Error code ([0-9]+)\r\nAbort, Retry or Ignore \\? A\r\n$"), true},
-        {std::regex("File Error - EOF encountered while reading\\.\r\n$"), false},
-        {std::regex(" Error - Could not open file : [^\r\n]*\r\n$"), false},
-    };
     const std::string text = WithoutMissingImages(out);
-    for (const Form& form : forms) {
-        std::smatch match;
-        if (!std::regex_search(text, match, form.tail)) {
-            continue;
-        }
-        std::string before = text.substr(0, static_cast<std::size_t>(match.position(0)));
-        if (!before.empty() && before.back() != '\n') {
-            return "the stop message does not start a line";
-        }
-        // A stop in the middle of a line puts a line end before its message.
-        if (EndsWith(before, "\r\n") && !StartsWith(clean, before)) {
-            before.erase(before.size() - 2);
-        }
-        if (!StartsWith(clean, before)) {
-            return "what came before the stop is not a prefix of the clean output";
-        }
-        if (form.numbered && std::stoi(match[1].str()) != status) {
-            return "the message's number is not the exit status";
-        }
-        if (!form.numbered && status != 1 && status != 3 && status != 4) {
-            return "status " + std::to_string(status) + " after a message without a number";
-        }
-        return "";
+    const std::optional<StopMessage> stop = FindStopMessage(text);
+    if (!stop) {
+        return "no stop message at the end";
     }
-    return "no stop message at the end";
+    std::string before = text.substr(0, stop->start);
+    // A stop in the middle of a line puts a line end before its message.
+    if (EndsWith(before, "\r\n") && !StartsWith(clean, before)) {
+        before.erase(before.size() - 2);
+    }
+    if (!StartsWith(clean, before)) {
+        return "what came before the stop is not a prefix of the clean output";
+    }
+    if (stop->number >= 0 && stop->number != status) {
+        return "the message's number is not the exit status";
+    }
+    if (stop->number < 0 && status != 1 && status != 3 && status != 4) {
+        return "status " + std::to_string(status) + " after a message without a number";
+    }
+    return "";
 }
 
 std::string Judge(const Scenario& scenario, const Injection& injection, const FaultOutcome& clean,
