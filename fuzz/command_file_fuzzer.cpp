@@ -77,6 +77,7 @@ std::string RandomCode(std::size_t length) {
 // in case (the first in byte order must be taken), one name exists exactly
 // in upper case (it must win), two folders differ in case (a name goes on in
 // the first of them only). No folder is a link, so ".." is the path's parent.
+// lst.link leads to OUT.LST, which is there only when that is the listing.
 void SetUpTree() {
     const std::string r = root + "/";
     WriteFileOrFail(r + "top.bin", std::string("\x20\xFE", 2));
@@ -119,7 +120,8 @@ void SetUpTree() {
     MakeFolderOrFail(d + "dir.bin");
     if (::mkfifo((d + "pipe").c_str(), 0644) != 0 || ::symlink("loop", (d + "loop").c_str()) != 0 ||
         ::symlink("code.bin", (d + "link.bin").c_str()) != 0 ||
-        ::symlink("nowhere", (d + "dangling").c_str()) != 0) {
+        ::symlink("nowhere", (d + "dangling").c_str()) != 0 ||
+        ::symlink("OUT.LST", (d + "lst.link").c_str()) != 0) {
         HarnessFailure("cannot make the FIFO and links of the scratch tree");
     }
 }
@@ -129,8 +131,12 @@ enum class Call { Listing, Usage, NoCommandFile, ListingRefused };
 struct Shape {
     Call call = Call::Listing;
     std::vector<std::string> arguments;
-    std::string listingFile;  // created in runDir; empty: the listing goes to the console
+    std::string listingFile;     // created in runDir; empty: the listing goes to the console
+    bool listingExists = false;  // the listing file is there before the run, with old text
 };
+
+constexpr std::string_view kOldListing = "an older listing\r\n";
+constexpr const char* kHardLink = "HARD.LNK";  // made to an existing listing file
 
 // Listing names and how the program must be called; most inputs list.
 Shape ShapeFor(std::string_view input) {
@@ -149,7 +155,7 @@ Shape ShapeFor(std::string_view input) {
     }
     if (pick < 56) {
         const char* name = kListings[pick % 7];
-        return {Call::Listing, {kCommandName, name, "third", "fourth"}, name};
+        return {Call::Listing, {kCommandName, name, "third", "fourth"}, name, (hash >> 8) % 4 == 0};
     }
     switch (pick) {
         case 56:
@@ -221,8 +227,8 @@ void CheckUsage(const std::string& console) {
 
 // The listing files that any shape may leave; all are removed before a run.
 void RemoveListings() {
-    for (const char* name :
-         {"OUT.LST", "OUT.ASM", "out.asm", "x.Asm", ".ASM", "OUT.ASMX", "Prog.asm.txt"}) {
+    for (const char* name : {"OUT.LST", "OUT.ASM", "out.asm", "x.Asm", ".ASM", "OUT.ASMX",
+                             "Prog.asm.txt", kHardLink}) {
         RemoveFileIfPresent(runDir + "/" + name);
     }
 }
@@ -239,9 +245,12 @@ Snapshot TakeSnapshot() {
 
 struct Outcome {
     int status = -1;
+    bool stopped = false;  // the run ended early, as a platform failure does
     std::string console;
 };
 
+// The run as the program's main makes it: an early stop shows the console
+// text that waits, then the stop's message on a line of its own.
 Outcome RunProgram(const std::vector<std::string>& arguments) {
     Outcome outcome;
     auto console = std::make_unique<TextOut>();
@@ -256,10 +265,23 @@ Outcome RunProgram(const std::vector<std::string>& arguments) {
             HarnessFailure("the scratch medium is full (the run stopped with " +
                            std::to_string(stop.status) + ")");
         }
-        std::fprintf(stderr, "%s\n%s\n", outcome.console.c_str(), stop.message.c_str());
-        Require(false, "the run stopped");
+        if (!stop.message.empty()) {
+            if (!outcome.console.empty() && outcome.console.back() != '\n') {
+                outcome.console += "\r\n";
+            }
+            outcome.console += stop.message + "\r\n";
+        }
+        outcome.status = stop.status;
+        outcome.stopped = true;
     }
     return outcome;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 void Leave() {
@@ -271,16 +293,31 @@ void Leave() {
 // False when the input names a file outside the confined root and is not run.
 bool CheckListingRun(const std::string& input, const Shape& shape) {
     const bool toFile = !shape.listingFile.empty();
+    const std::string listingPath = toFile ? runDir + "/" + shape.listingFile : "";
+    const std::string before = shape.listingExists ? std::string(kOldListing) : "";
+    // The listing file is created (not yet emptied) before the command file
+    // is read, so a LOAD may name it; the model looks the names up in that
+    // state, and a name that leads to it stops the run.
     if (toFile) {
-        // The listing is created before the command file is read, so a LOAD
-        // may find it, empty; the model looks the names up in that state.
-        WriteFileOrFail(runDir + "/" + shape.listingFile, "");
+        WriteFileOrFail(listingPath, before);
+        if (shape.listingExists &&
+            ::link(listingPath.c_str(), (runDir + "/" + kHardLink).c_str())) {
+            HarnessFailure("cannot link to the listing file");
+        }
     }
     ResetMachine(*machine);
     const RefCommandRun commands = RefReadCommandFile(
-        input, [](std::string_view name) { return LookUpImage(name, runDir, root); }, *machine);
-    if (toFile) {
-        RemoveFileIfPresent(runDir + "/" + shape.listingFile);
+        input,
+        [&listingPath](std::string_view name) {
+            ImageLookup image = LookUpImage(name, runDir, root);
+            if (!listingPath.empty() && !image.path.empty() && SameFile(image.path, listingPath)) {
+                image.found = NameFound::Output;
+            }
+            return image;
+        },
+        *machine);
+    if (toFile && !shape.listingExists) {
+        RemoveFileIfPresent(listingPath);
     }
     if (commands.outside) {
         if (show) {
@@ -295,18 +332,32 @@ bool CheckListingRun(const std::string& input, const Shape& shape) {
 
     const Outcome outcome = RunProgram(shape.arguments);
     if (show) {
-        std::fprintf(stderr, "== %s %s: status %d\n%s", kCommandName,
-                     toFile ? shape.listingFile.c_str() : "(console)", outcome.status,
+        std::fprintf(stderr, "== %s %s%s: status %d\n%s", kCommandName,
+                     toFile ? shape.listingFile.c_str() : "(console)",
+                     shape.listingExists ? " (there before)" : "", outcome.status,
                      outcome.console.c_str());
     }
     std::string listing;
     if (toFile) {
-        Require(ReadFileIfPresent(runDir + "/" + shape.listingFile, listing),
-                "the listing file was created");
+        Require(ReadFileIfPresent(listingPath, listing), "the listing file was created");
     }
     Require(TakeSnapshot() == expectedFiles, "the run made or removed a file");
     RequireEqual(ReadFileOrFail(runDir + "/" + kCommandName), input,
                  "the command file is left as it was");
+
+    // An input that is the listing file, or one that cannot be told apart
+    // from a listing that holds data, keeps the listing from being written.
+    if (commands.listingIsInput || (!before.empty() && commands.undecidedLookup)) {
+        Require(outcome.stopped, "the run stops when the listing file may be an input");
+        RequireSameText(
+            outcome.console,
+            commands.console + " Error - Could not open file : " + shape.listingFile + "\r\n",
+            "the console of a run whose listing may be an input");
+        Require(outcome.status == 4, "exit status 4 when the listing may be an input");
+        RequireEqual(listing, before, "a listing file that may be an input is left as it was");
+        return true;
+    }
+    Require(!outcome.stopped, "the run stopped");
 
     RefAnalyse(*machine);
     const std::string withColumn = ExpectedListing(*machine, true);
@@ -336,6 +387,7 @@ bool CheckListingRun(const std::string& input, const Shape& shape) {
 void CheckRefusedRun(const std::string& input, const Shape& shape) {
     const Snapshot before = TakeSnapshot();
     const Outcome outcome = RunProgram(shape.arguments);
+    Require(!outcome.stopped, "the run stopped");
     Require(TakeSnapshot() == before, "a run that fails to start makes no file");
     RequireEqual(ReadFileOrFail(runDir + "/" + kCommandName), input,
                  "the command file is left as it was");

@@ -12,7 +12,8 @@
 // The input is read as:
 //   byte 0      bit 0: direct calls instead of the loader; bit 1: no terminal;
 //               bit 2: the seek fails; bit 3: the close fails; bit 4: the
-//               open fails; bit 5: memory already holds bytes
+//               open fails; bit 5: memory already holds bytes; bit 6:
+//               the terminal's mode cannot be restored after the prompt
 //   byte 1      the error number of a failing seek, close or open (1 to 133)
 //   bytes 2-3   the file's size, 0 to 4096
 //   bytes 4-5   the load address
@@ -66,7 +67,8 @@ struct Script {
     bool closeFails = false;
     bool openFails = false;
     bool preload = false;
-    int failure = 1;  // errno of a failing seek, close or open
+    bool restoreFails = false;
+    int failure = 1;  // errno of a failing seek, close, open or restore
     std::string content;
     std::uint16_t start = 0;
     std::uint16_t preloadStart = 0;
@@ -86,7 +88,11 @@ Script ReadScript(const std::uint8_t* data, std::size_t size) {
     s.closeFails = (flags & 8) != 0;
     s.openFails = (flags & 16) != 0;
     s.preload = (flags & 32) != 0;
+    s.restoreFails = (flags & 64) != 0;
     s.failure = 1 + in.Byte() % 133;
+    if (s.failure == ENOSPC || s.failure == EDQUOT) {
+        s.failure = EIO;  // a full medium has a status of its own, for writes
+    }
     const int high = in.Byte();
     const std::size_t length = static_cast<std::size_t>(high * 256 + in.Byte()) % 4097;
     for (std::size_t i = 0; i < length; ++i) {
@@ -216,12 +222,17 @@ bool FakeOpenKeyboard() {
     return true;
 }
 
-void FakeCloseKeyboard() {
+bool FakeCloseKeyboard() {
     if (!fake.keyboardOpen) {
         fake.Violate("the keyboard closed while not open");
     }
     fake.keyboardOpen = false;
     ++fake.keyboardCloses;
+    if (fake.script->restoreFails) {
+        errno = fake.script->failure;
+        return false;
+    }
+    return true;
 }
 
 bool FakeKeyWaiting() {
@@ -255,9 +266,10 @@ const BinPlatform kScriptedPlatform = {
 
 // The model of the exchange: the reader's rules run over the same script.
 struct Model {
-    const Script& s;  // the script that the fake system also follows
+    const Script* s = nullptr;  // the script that the fake system also follows
     std::string console;
     std::optional<int> stop;
+    bool restoreFailed = false;  // the stop then writes a run-time message of its own
     int reads = 0;
     std::size_t position = 0;
     std::size_t nextRead = 0;
@@ -265,12 +277,12 @@ struct Model {
     std::string block;
     std::size_t next = 0;  // index of the next byte of block
 
-    std::uint8_t NextKey() { return nextKey < s.keys.size() ? s.keys[nextKey++] : 'A'; }
+    std::uint8_t NextKey() { return nextKey < s->keys.size() ? s->keys[nextKey++] : 'A'; }
 
     char Ask() {
         console += kPrompt;
         char answer = 'A';  // without a terminal no one can answer: Abort
-        if (s.terminal) {
+        if (s->terminal) {
             for (int n = NextKey() & 3; n > 0; --n) {
                 NextKey();  // typed before the prompt: thrown away
             }
@@ -287,16 +299,24 @@ struct Model {
         }
         console += answer;
         console += "\r\n";
+        // A terminal left without echo ends the run, whatever the answer.
+        if (s->terminal && s->restoreFails) {
+            restoreFailed = true;
+            stop = s->failure;
+        }
         return answer;
     }
 
     void Fill() {
         for (;;) {
             ++reads;
-            const std::uint8_t entry = nextRead < s.reads.size() ? s.reads[nextRead++] : 0;
+            const std::uint8_t entry = nextRead < s->reads.size() ? s->reads[nextRead++] : 0;
             if (entry >= 1 && entry <= 0x7F) {
                 console += "File Read Error code " + std::to_string(entry) + "\r\n";
                 const char answer = Ask();
+                if (stop) {
+                    return;
+                }
                 if (answer == 'A') {
                     stop = entry;
                     return;
@@ -304,9 +324,9 @@ struct Model {
                 if (answer == 'R') {
                     continue;
                 }
-                if (s.skipFails) {
-                    console += "File Seek Error code " + std::to_string(s.failure) + "\r\n";
-                    stop = s.failure;
+                if (s->skipFails) {
+                    console += "File Seek Error code " + std::to_string(s->failure) + "\r\n";
+                    stop = s->failure;
                     return;
                 }
                 position += kBlock;
@@ -314,12 +334,12 @@ struct Model {
                 next = 0;
                 return;
             }
-            std::size_t n = position < s.content.size() ? s.content.size() - position : 0;
+            std::size_t n = position < s->content.size() ? s->content.size() - position : 0;
             n = std::min(n, kBlock);
             if (entry >= 0x80) {
                 n = std::min<std::size_t>(n, entry - 0x7F);
             }
-            block = s.content.substr(std::min(position, s.content.size()), n);
+            block = s->content.substr(std::min(position, s->content.size()), n);
             position += n;
             next = 0;
             return;
@@ -351,18 +371,18 @@ struct Model {
     }
 
     bool Open() {
-        if (s.openFails) {
-            console += "File Open/Create Error code " + std::to_string(s.failure) + "\r\n";
-            stop = s.failure;
+        if (s->openFails) {
+            console += "File Open/Create Error code " + std::to_string(s->failure) + "\r\n";
+            stop = s->failure;
             return false;
         }
         return true;
     }
 
     void Close() {
-        if (s.closeFails) {
-            console += "File Close Error code " + std::to_string(s.failure) + "\r\n";
-            stop = s.failure;
+        if (s->closeFails) {
+            console += "File Close Error code " + std::to_string(s->failure) + "\r\n";
+            stop = s->failure;
         }
     }
 };
@@ -390,7 +410,8 @@ void CheckExchange(const Outcome& outcome, Model& model) {
 
 void RunDirect(const Script& s) {
     Outcome outcome;
-    Model model{s, {}, {}, 0, 0, 0, 0, {}, 0};
+    Model model;
+    model.s = &s;
     std::string modelTaken;
     auto console = std::make_unique<TextOut>();
     OpenTextOutCapture(*console, outcome.console);
@@ -433,7 +454,8 @@ void RunDirect(const Script& s) {
 
 void RunLoader(const Script& s) {
     Outcome outcome;
-    Model model{s, {}, {}, 0, 0, 0, 0, {}, 0};
+    Model model;
+    model.s = &s;
     auto ws = std::make_unique<Workspace>();
     auto console = std::make_unique<TextOut>();
     OpenTextOutCapture(*console, outcome.console);

@@ -90,8 +90,13 @@ struct Reader {
 
     void Load(const std::string& name, std::uint16_t start) {
         const ImageLookup image = images(name);
+        run.undecidedLookup = run.undecidedLookup || image.undecided;
         if (image.found == NameFound::Outside) {
             run.outside = true;
+            return;
+        }
+        if (image.found == NameFound::Output) {
+            run.listingIsInput = true;
             return;
         }
         if (image.found == NameFound::Missing) {
@@ -197,7 +202,7 @@ RefCommandRun RefReadCommandFile(std::string_view text, const ImageSource& image
     for (std::string_view line : Lines(text)) {
         ++reader.lineNumber;
         reader.Line(line);
-        if (reader.run.outside) {
+        if (reader.run.outside || reader.run.listingIsInput) {
             break;
         }
     }

@@ -22,14 +22,16 @@ inline constexpr std::size_t kRefSubrLimit = 2000;
 using ImageSource = std::function<ImageLookup(std::string_view name)>;
 
 struct RefCommandRun {
-    std::string console;        // the messages of the command-file phase
-    bool sourceErrors = false;  // some error was reported
-    bool outside = false;       // a LOAD name leaves the confined root: not to be run
+    std::string console;           // the messages of the command-file phase
+    bool sourceErrors = false;     // some error was reported
+    bool outside = false;          // a LOAD name leaves the confined root: not to be run
+    bool listingIsInput = false;   // a LOAD names the listing file: the run stops there
+    bool undecidedLookup = false;  // some LOAD could not tell where its name leads
 };
 
 // Reads the whole command file into `machine` (which starts as after
 // ResetMachine) and gives what the phase writes. Stops at the first LOAD
-// name that leads outside the root, with `outside` set.
+// name that leads outside the root, or to the listing file.
 RefCommandRun RefReadCommandFile(std::string_view text, const ImageSource& images,
                                  RefMachine& machine);
 

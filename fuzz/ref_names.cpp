@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -44,14 +45,28 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-bool IsFolder(const std::string& path) {
+// A failure that says the entry is not there, as opposed to one that hides it.
+bool MeansMissing(int error) {
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// Whether a path that the look-up goes on from is a folder. Only a file
+// where a folder should be settles that the name leads nowhere: any other
+// failure, a link to nothing among them (the entry is there, only what it
+// names is not), leaves the look-up undecided.
+bool IsFolder(const std::string& path, bool& undecided) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::stat(path.c_str(), &info) != 0) {
+        undecided = undecided || errno != ENOTDIR;
+        return false;
+    }
+    return S_ISDIR(info.st_mode);
 }
 
 // The entry that `component` names in `folder`, or nothing.
-std::optional<std::string> Choose(const std::string& folder, std::string_view component) {
-    if (!IsFolder(folder)) {
+std::optional<std::string> Choose(const std::string& folder, std::string_view component,
+                                  bool& undecided) {
+    if (!IsFolder(folder, undecided)) {
         return std::nullopt;
     }
     std::vector<std::string> candidates;
@@ -80,8 +95,9 @@ NameLookup ResolveLoadName(std::string_view dosName, const std::string& cwd,
         name.erase(0, 2);
     }
     if (name.empty()) {
-        return {NameFound::Missing, {}};
+        return {NameFound::Missing, {}, false};
     }
+    bool undecided = false;
     std::string path = name[0] == '/' ? "/" : cwd;
     std::size_t at = 0;
     while (at < name.size()) {
@@ -92,42 +108,48 @@ NameLookup ResolveLoadName(std::string_view dosName, const std::string& cwd,
             continue;
         }
         if (!Within(path, root) && !AncestorOf(path, root)) {
-            return {NameFound::Outside, {}};
+            return {NameFound::Outside, {}, false};
         }
         // "." and ".." need a folder before them, as the system does. No
         // folder of the scratch tree is a link, so the parent is the path's.
         if (component == "." || component == "..") {
-            if (!IsFolder(path)) {
-                return {NameFound::Missing, {}};
+            if (!IsFolder(path, undecided)) {
+                return {NameFound::Missing, {}, undecided};
             }
             path = component == "." ? path : Parent(path);
             continue;
         }
-        const std::optional<std::string> entry = Choose(path, component);
+        const std::optional<std::string> entry = Choose(path, component, undecided);
         if (!entry) {
-            return {NameFound::Missing, {}};
+            return {NameFound::Missing, {}, undecided};
         }
         path = Join(path, *entry);
     }
     if (!Within(path, root)) {
-        return {NameFound::Outside, {}};
+        return {NameFound::Outside, {}, false};
     }
     if (name.back() == '/') {
-        return {NameFound::Missing, {}};  // names a folder, never a file
+        IsFolder(path, undecided);
+        return {NameFound::Missing, {}, undecided};  // names a folder, never a file
     }
-    return {NameFound::File, path};
+    return {NameFound::File, path, undecided};
 }
 
 ImageLookup LookUpImage(std::string_view name, const std::string& cwd, const std::string& root) {
     const NameLookup lookup = ResolveLoadName(name, cwd, root);
     if (lookup.found != NameFound::File) {
-        return {lookup.found, {}};
+        return {lookup.found, {}, {}, lookup.undecided};
     }
     struct stat info {};
-    if (::stat(lookup.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
-        return {NameFound::Missing, {}};
+    if (::stat(lookup.path.c_str(), &info) != 0) {
+        // The entry is there: missing means a link to nothing.
+        const bool hidden = !MeansMissing(errno);
+        return {NameFound::Missing, {}, lookup.path, lookup.undecided || hidden};
     }
-    return {NameFound::File, ReadFileOrFail(lookup.path)};
+    if (!S_ISREG(info.st_mode) || info.st_size == 0) {
+        return {NameFound::Missing, {}, lookup.path, lookup.undecided};
+    }
+    return {NameFound::File, ReadFileOrFail(lookup.path), lookup.path, lookup.undecided};
 }
 
 }  // namespace dadaze::fuzz

@@ -16,11 +16,17 @@
 
 namespace dadaze::fuzz {
 
-enum class NameFound { File, Missing, Outside };
+// File and Missing as the loader sees them; Outside: the name leaves the
+// confined root; Output: the name leads to the run's own listing file.
+enum class NameFound { File, Missing, Outside, Output };
 
 struct NameLookup {
     NameFound found = NameFound::Missing;
     std::string path;  // absolute, when found
+    // Some step could not be decided: a system call failed for another
+    // reason than a missing entry or a file where a folder should be (a
+    // link loop, say), so the name may lead to a file after all.
+    bool undecided = false;
 };
 
 // Where `name` leads from the folder `cwd` (absolute), confined to `root`.
@@ -29,6 +35,8 @@ NameLookup ResolveLoadName(std::string_view name, const std::string& cwd, const 
 struct ImageLookup {
     NameFound found = NameFound::Missing;  // File: a regular file that is not empty
     std::string bytes;
+    std::string path;        // the entry the name leads to, even when it is no image
+    bool undecided = false;  // as in NameLookup, the file itself included
 };
 
 // What a LOAD of `name` reads: the bytes of a regular file that is not
