@@ -396,8 +396,19 @@ struct Outcome {
 };
 
 void CheckExchange(const Outcome& outcome, Model& model) {
-    RequireSameText(outcome.console, model.console,
-                    "the console against the model of the exchange");
+    if (model.restoreFailed) {
+        // The stop's own message, whose wording is the program's, on one line.
+        const std::string_view shown = outcome.console;
+        Require(shown.size() > model.console.size() + 2 &&
+                    shown.substr(shown.size() - 2) == "\r\n" &&
+                    shown.find("\r\n", model.console.size()) == shown.size() - 2,
+                "one line of its own for a stop after the terminal was not restored");
+        RequireSameText(shown.substr(0, model.console.size()), model.console,
+                        "the console against the model of the exchange");
+    } else {
+        RequireSameText(outcome.console, model.console,
+                        "the console against the model of the exchange");
+    }
     Require(outcome.stop == model.stop, "how the run stops, against the model");
     if (!fake.violation.empty()) {
         std::fprintf(stderr, "%s\n", fake.violation.c_str());
