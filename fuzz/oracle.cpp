@@ -205,7 +205,7 @@ struct Walk {
     std::int32_t previousEnd = 0;  // first address after the last listed byte
     int previousDataCount = 0;     // bytes on the last FCB line
     int emptyLines = 0;            // empty lines since the last listed line
-    std::vector<bool> listed = std::vector<bool>(kEndOfMemory, false);
+    std::vector<char> listed = std::vector<char>(kEndOfMemory, 0);
 };
 
 void ListByte(Walk& walk, const RefMachine& memory, std::int32_t address) {
@@ -213,7 +213,7 @@ void ListByte(Walk& walk, const RefMachine& memory, std::int32_t address) {
     const auto at = static_cast<std::size_t>(address);
     Require((memory.states[at] != RefState::Unloaded), "an unloaded address listed");
     Require(!walk.listed[at], "a byte listed twice");
-    walk.listed[at] = true;
+    walk.listed[at] = 1;
 }
 
 void CheckSpacing(const Walk& walk, Kind kind, std::int32_t address) {
@@ -423,7 +423,7 @@ void CheckListing(std::string_view listing, const RefMachine& memory, bool check
     Require(walk.emptyLines == (walk.previous == Kind::Data ? 1 : 0),
             "empty lines at the end of the listing");
     for (std::size_t a = 0; a < memory.states.size(); ++a) {
-        Require(walk.listed[a] == (memory.states[a] != RefState::Unloaded),
+        Require((walk.listed[a] != 0) == (memory.states[a] != RefState::Unloaded),
                 "every loaded byte listed");
     }
 }

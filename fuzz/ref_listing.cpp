@@ -8,14 +8,14 @@ namespace dadaze::fuzz {
 
 namespace {
 
-std::string Hex(unsigned value, int digits) {
+// Each piece is appended to the listing in place: a whole memory's listing
+// is a megabyte, and the fuzzers make one for every run.
+
+void AppendHex(std::string& out, unsigned value, int digits) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i) {
-        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-        value >>= 4;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        out.push_back(kDigits[(value >> shift) & 0xF]);
     }
-    return text;
 }
 
 bool IsData(RefState state) {
@@ -24,7 +24,7 @@ bool IsData(RefState state) {
 
 // A vector entry takes the name of the first slot, RST, NMI, SWI, IRQ, that
 // is Defined and holds its address.
-std::string VectorName(const RefMachine& m, std::uint16_t address) {
+const char* VectorName(const RefMachine& m, std::uint16_t address) {
     static constexpr const char* kNames[4] = {"RSTLOC", "NMILOC", "SWILOC", "IRQLOC"};
     for (std::size_t v = 0; v < 4; ++v) {
         if (m.slots[v].state == RefSlotState::Defined && m.slots[v].address == address) {
@@ -35,54 +35,79 @@ std::string VectorName(const RefMachine& m, std::uint16_t address) {
 }
 
 // The label or operand text of an address, without the blanks around it.
-std::string Field(const RefMachine& m, std::uint16_t address, bool labelMode) {
+void AppendField(std::string& out, const RefMachine& m, std::uint16_t address, bool labelMode) {
     switch (m.states[address]) {
         case RefState::VectorEntry:
-            return VectorName(m, address);
+            out += VectorName(m, address);
+            return;
         case RefState::SubrEntry:
-            return "S_" + Hex(address, 4);
+            out += "S_";
+            break;
         case RefState::JumpTarget:
-            return "L_" + Hex(address, 4);
+            out += "L_";
+            break;
         case RefState::DataRef:
-            return "D_" + Hex(address, 4);
+            out += "D_";
+            break;
         default:
-            return labelMode ? "      " : "$" + Hex(address, 4);
+            if (labelMode) {
+                out += "      ";
+                return;
+            }
+            out += "$";
+            break;
     }
+    AppendHex(out, address, 4);
 }
 
-std::string LineStart(const RefMachine& m, std::uint16_t address, bool showAddresses) {
+void AppendLineStart(std::string& out, const RefMachine& m, std::uint16_t address,
+                     bool showAddresses) {
     if (showAddresses) {
-        return Hex(address, 4) + "   " + Field(m, address, true) + "   ";
+        AppendHex(out, address, 4);
+        out += "   ";
     }
-    return Field(m, address, true) + "   ";
+    AppendField(out, m, address, true);
+    out += "   ";
 }
 
-std::string OperandAddress(const RefMachine& m, std::uint16_t address) {
-    return "   " + Field(m, address, false) + "   ";
+void AppendOperandAddress(std::string& out, const RefMachine& m, std::uint16_t address) {
+    out += "   ";
+    AppendField(out, m, address, false);
+    out += "   ";
 }
 
-std::string Operand(const RefMachine& m, std::uint16_t a) {
+void AppendOperand(std::string& out, const RefMachine& m, std::uint16_t a) {
     const std::uint8_t first = m.bytes[static_cast<std::uint16_t>(a + 1)];
     const std::uint8_t second = m.bytes[static_cast<std::uint16_t>(a + 2)];
     switch (ClassOf(m.bytes[a])) {
         case AddrClass::Undefined:
         case AddrClass::Inherent:
-            return "";
+            break;
         case AddrClass::Relative:
-            return OperandAddress(
-                m, static_cast<std::uint16_t>(a + 2 + static_cast<std::int8_t>(first)));
+            AppendOperandAddress(
+                out, m, static_cast<std::uint16_t>(a + 2 + static_cast<std::int8_t>(first)));
+            break;
         case AddrClass::Indexed:
-            return "   $" + Hex(first, 2) + ",X";
+            out += "   $";
+            AppendHex(out, first, 2);
+            out += ",X";
+            break;
         case AddrClass::Direct:
-            return OperandAddress(m, first);
+            AppendOperandAddress(out, m, first);
+            break;
         case AddrClass::Immediate8:
-            return "   #$" + Hex(first, 2);
+            out += "   #$";
+            AppendHex(out, first, 2);
+            break;
         case AddrClass::Immediate16:
-            return "   #$" + Hex(first, 2) + Hex(second, 2);
+            out += "   #$";
+            AppendHex(out, first, 2);
+            AppendHex(out, second, 2);
+            break;
         case AddrClass::Extended:
-            return OperandAddress(m, static_cast<std::uint16_t>(first * 256 + second));
+            AppendOperandAddress(out, m, static_cast<std::uint16_t>(first * 256 + second));
+            break;
     }
-    return "";
 }
 
 }  // namespace
@@ -101,19 +126,21 @@ std::string ExpectedListing(const RefMachine& m, bool showAddresses) {
                 const auto at = static_cast<std::uint16_t>(a);
                 if (m.states[at] == RefState::DataRef || onLine % 8 == 0) {
                     onLine = 0;
-                    out += "\r\n" + LineStart(m, at, showAddresses) + "FCB     $";
+                    out += "\r\n";
+                    AppendLineStart(out, m, at, showAddresses);
+                    out += "FCB     $";
                 } else {
                     out += ",  $";
                 }
-                out += Hex(m.bytes[at], 2);
+                AppendHex(out, m.bytes[at], 2);
                 ++onLine;
                 ++a;
             }
             out += "\r\n\r\n";
         } else {
-            out += LineStart(m, address, showAddresses);
+            AppendLineStart(out, m, address, showAddresses);
             out += MnemonicOf(m.bytes[address]);
-            out += Operand(m, address);
+            AppendOperand(out, m, address);
             out += "\r\n";
             // The model traces only defined opcodes; one byte all the same, so
             // that the walk ends whatever the states say.
