@@ -99,6 +99,16 @@ NameLookup ResolveLoadName(std::string_view dosName, const std::string& cwd,
     }
     bool undecided = false;
     std::string path = name[0] == '/' ? "/" : cwd;
+    // "." and ".." need a folder before them, as the system has it; that is
+    // found out only when the look-up next asks the system anything (a
+    // component's entry, or the file itself at the end). No folder of the
+    // scratch tree is a link, so ".." is otherwise the path's parent.
+    std::string mustBeFolder;
+    const auto folderHolds = [&] {
+        const bool holds = mustBeFolder.empty() || IsFolder(mustBeFolder, undecided);
+        mustBeFolder.clear();
+        return holds;
+    };
     std::size_t at = 0;
     while (at < name.size()) {
         const std::size_t slash = std::min(name.find('/', at), name.size());
@@ -110,14 +120,19 @@ NameLookup ResolveLoadName(std::string_view dosName, const std::string& cwd,
         if (!Within(path, root) && !AncestorOf(path, root)) {
             return {NameFound::Outside, {}, false};
         }
-        // "." and ".." need a folder before them, as the system does. No
-        // folder of the scratch tree is a link, so the parent is the path's.
         if (component == "." || component == "..") {
-            if (!IsFolder(path, undecided)) {
-                return {NameFound::Missing, {}, undecided};
+            if (mustBeFolder.empty()) {
+                mustBeFolder = path;
             }
             path = component == "." ? path : Parent(path);
             continue;
+        }
+        // No entry holds a NUL: such a name certainly leads nowhere.
+        if (component.find('\0') != std::string::npos) {
+            return {NameFound::Missing, {}, undecided};
+        }
+        if (!folderHolds()) {
+            return {NameFound::Missing, {}, undecided};
         }
         const std::optional<std::string> entry = Choose(path, component, undecided);
         if (!entry) {
@@ -127,6 +142,9 @@ NameLookup ResolveLoadName(std::string_view dosName, const std::string& cwd,
     }
     if (!Within(path, root)) {
         return {NameFound::Outside, {}, false};
+    }
+    if (!folderHolds()) {
+        return {NameFound::Missing, {}, undecided};
     }
     if (name.back() == '/') {
         IsFolder(path, undecided);
