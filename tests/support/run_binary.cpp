@@ -1,6 +1,7 @@
 #include "run_binary.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@
 
 #ifndef DADAZE_BINARY
 #define DADAZE_BINARY "dadaze"
+#endif
+#ifndef DADAZE_SUGGEST_BINARY
+#define DADAZE_SUGGEST_BINARY "dadaze-suggest"
 #endif
 
 extern char** environ;
@@ -103,15 +107,51 @@ std::string Pattern(std::size_t length) {
     return bytes;
 }
 
-RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::string>& arguments,
-                          const RunOptions& options) {
+namespace {
+
+// Reads both pipes to their ends; a child that fills one while the test
+// waits on the other cannot stall.
+void ReadPipes(int outFd, int errFd, RunResult& result) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int remaining = errFd >= 0 ? 2 : 1;
+    char buffer[65536];
+    while (remaining > 0) {
+        if (::poll(fds, errFd >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --remaining;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& path, const std::string& directory,
+                     const std::vector<std::string>& arguments, const RunOptions& options) {
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
+    int errFds[2] = {-1, -1};
+    if (::pipe(pipeFds) != 0 || (options.captureError && ::pipe(errFds) != 0)) {
         throw std::runtime_error("pipe failed");
     }
     std::vector<std::string> env = EnvironmentWith(options.environment);
     std::vector<char*> envp = PointersTo(env);
-    std::vector<std::string> args = DadazeCommand(arguments);
+    std::vector<std::string> args = {path};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = PointersTo(args);
 
     const pid_t pid = ::fork();
@@ -128,6 +168,11 @@ RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::s
                 ::open(options.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, STDOUT_FILENO);
         }
+        if (options.captureError) {
+            ::dup2(errFds[1], STDERR_FILENO);
+            ::close(errFds[0]);
+            ::close(errFds[1]);
+        }
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
         if (::chdir(directory.c_str()) != 0) {
@@ -137,22 +182,27 @@ RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::s
         ::_exit(127);
     }
     ::close(pipeFds[1]);
-    RunResult result;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n > 0) {
-            result.out.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
+    if (options.captureError) {
+        ::close(errFds[1]);
     }
-    ::close(pipeFds[0]);
+    RunResult result;
+    ReadPipes(pipeFds[0], errFds[0], result);
     int waitStatus = 0;
     while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
     }
     result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
     return result;
+}
+
+RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                          const RunOptions& options) {
+    return RunProgram(DADAZE_BINARY, directory, arguments, options);
+}
+
+RunResult RunSuggestBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                           RunOptions options) {
+    options.captureError = true;
+    return RunProgram(DADAZE_SUGGEST_BINARY, directory, arguments, options);
 }
 
 }  // namespace dadaze::test

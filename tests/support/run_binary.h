@@ -28,6 +28,7 @@ std::string Pattern(std::size_t length);
 
 struct RunResult {
     std::string out;  // everything written to standard output
+    std::string err;  // standard error, when RunOptions::captureError asked for it
     int status = -1;  // exit status; 128 + signal number when killed
 };
 
@@ -35,6 +36,9 @@ struct RunOptions {
     std::vector<std::string> environment;  // extra NAME=value entries
     std::string standardOutput;            // a file for standard output instead of a pipe
     bool noTerminal = true;                // run in a new session, without a controlling terminal
+    // Standard error through a pipe into RunResult::err; otherwise it is the
+    // test's own, where sanitizer reports stay visible.
+    bool captureError = false;
 };
 
 // The process's environment with `extra` NAME=value entries, which replace
@@ -45,8 +49,15 @@ std::vector<std::string> DadazeCommand(const std::vector<std::string>& arguments
 // Null-terminated pointers to the strings, for execve; valid while they live.
 std::vector<char*> PointersTo(std::vector<std::string>& strings);
 
+// Runs the program at `path` in `directory` with `arguments`; standard input
+// is /dev/null.
+RunResult RunProgram(const std::string& path, const std::string& directory,
+                     const std::vector<std::string>& arguments, const RunOptions& options = {});
 // Runs the dadaze binary in `directory` with `arguments`; standard input is /dev/null.
 RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::string>& arguments,
                           const RunOptions& options = {});
+// The same for dadaze-suggest, its standard error captured.
+RunResult RunSuggestBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                           RunOptions options = {});
 
 }  // namespace dadaze::test
