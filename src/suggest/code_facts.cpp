@@ -1,5 +1,7 @@
 #include "suggest/code_facts.h"
 
+#include "suggest/inline_routines.h"
+
 namespace dadaze::suggest {
 
 namespace {
@@ -60,6 +62,58 @@ void MarkDoubtfulChain(const Workspace& ws, Instruction stop, std::vector<bool>&
     }
 }
 
+// The entry points that dadaze traces from: vectors, CODE and SUBR entries.
+std::vector<std::uint16_t> Roots(const Workspace& ws) {
+    std::vector<std::uint16_t> roots;
+    for (const VectorSlot* slot : {&ws.rstSlot, &ws.nmiSlot, &ws.swiSlot, &ws.irqSlot}) {
+        if (slot->state == VectorState::Defined) {
+            roots.push_back(slot->address);
+        }
+    }
+    roots.insert(roots.end(), ws.codeList.begin(), ws.codeList.begin() + ws.codeCount);
+    roots.insert(roots.end(), ws.subrList.begin(), ws.subrList.begin() + ws.subrCount);
+    return roots;
+}
+
+// Everything traced that the entry points reach without passing through a
+// doubtful instruction is sound; the rest is doubtful too (a branch out of
+// the trace's walk into data leads to more of it, even where that merges
+// with real code later on).
+// The bytes after a call to a routine that takes inline data are data, not
+// where the path goes on.
+void MarkUnsoundDoubtful(const Workspace& ws, std::vector<bool>& doubtful) {
+    std::vector<bool> sound(kMemorySize, false);
+    std::vector<std::int8_t> takesData(kMemorySize, -1);
+    const auto takesInlineData = [&](std::uint16_t routine) {
+        if (takesData[routine] < 0) {
+            takesData[routine] = ReturnAddressShape(ws, routine).empty() ? 0 : 1;
+        }
+        return takesData[routine] == 1;
+    };
+    std::vector<std::uint16_t> work = Roots(ws);
+    while (!work.empty()) {
+        const std::uint16_t a = work.back();
+        work.pop_back();
+        if (sound[a] || doubtful[a] || !IsTracedAt(ws, a)) {
+            continue;
+        }
+        sound[a] = true;
+        const Instruction ins = DecodeAt(ws, a);
+        if (FallsThrough(ins.flow) && !(ins.flow == Flow::Call && takesInlineData(ins.target))) {
+            work.push_back(static_cast<std::uint16_t>(a + ins.length));
+        }
+        if (ins.hasTarget) {
+            work.push_back(ins.target);
+        }
+    }
+    for (int a = 0; a < kMemorySize; ++a) {
+        const auto address = static_cast<std::uint16_t>(a);
+        if (IsTracedAt(ws, address) && !sound[address]) {
+            doubtful[address] = true;
+        }
+    }
+}
+
 }  // namespace
 
 bool IsSkipOpcode(std::uint8_t opcode) {
@@ -98,6 +152,7 @@ CodeFacts GatherCodeFacts(const Workspace& ws) {
             MarkDoubtfulChain(ws, ins, facts.doubtful);
         }
     }
+    MarkUnsoundDoubtful(ws, facts.doubtful);
     for (const Instruction& ins : traced) {
         if (facts.doubtful[ins.address]) {
             continue;

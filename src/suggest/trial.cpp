@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/tracer.h"
+#include "suggest/inline_routines.h"
 #include "support/text_stream.h"
 
 namespace dadaze::suggest {
@@ -45,15 +46,31 @@ bool BaselineTraced(const TrialBench& bench, std::uint16_t address) {
 }
 
 // A traced instruction of the baseline that a candidate may not overlap.
-bool Blocks(const TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
-    return !(besideDoubtful && bench.facts->doubtful[start]) &&
-           !IsSkipOpcode(ByteAt(*bench.ws, start));
+// Doubtful ones do not count: they are the trace's walk into data, which
+// the real code under them overlaps as a matter of course.
+bool Blocks(const TrialBench& bench, std::uint16_t start) {
+    return !bench.facts->doubtful[start] && !IsSkipOpcode(ByteAt(*bench.ws, start));
 }
 
-bool StartsInsideTraced(const TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
+bool StartsInsideTraced(const TrialBench& bench, std::uint16_t address) {
     const std::uint8_t back = bench.facts->inside[address];
-    return back != 0 &&
-           Blocks(bench, static_cast<std::uint16_t>(address - back), besideDoubtful);
+    return back != 0 && Blocks(bench, static_cast<std::uint16_t>(address - back));
+}
+
+// Whether a byte of the new instruction at `ins` is the start of another
+// traced instruction that it may not overlap.
+bool OverlapsTraced(const TrialBench& bench, const Instruction& ins) {
+    if (IsSkipOpcode(ins.opcode)) {
+        return false;
+    }
+    for (int k = 1; k < ins.length; ++k) {
+        const auto operand = static_cast<std::uint16_t>(ins.address + k);
+        const bool doubtful = BaselineTraced(bench, operand) && bench.facts->doubtful[operand];
+        if (IsTraced(StateAt(*bench.ws, operand)) && !doubtful) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsFill(const Workspace& ws, const Instruction& ins) {
@@ -72,18 +89,11 @@ bool QuickReject(const TrialBench& bench, std::uint16_t start, bool besideDoubtf
             return step == 0 || (bench.facts->doubtful[a] && !besideDoubtful);
         }
         if (state != AddressState::Loaded || !IsValidInstruction(ws, a) ||
-            StartsInsideTraced(bench, a, besideDoubtful)) {
+            StartsInsideTraced(bench, a)) {
             return true;
         }
         const Instruction ins = DecodeAt(ws, a);
-        for (int k = 1; k < ins.length; ++k) {
-            const auto operand = static_cast<std::uint16_t>(a + k);
-            if (BaselineTraced(bench, operand) && !IsSkipOpcode(ins.opcode) &&
-                !(besideDoubtful && bench.facts->doubtful[operand])) {
-                return true;
-            }
-        }
-        if (IsFill(ws, ins) ||
+        if (OverlapsTraced(bench, ins) || IsFill(ws, ins) ||
             (ins.relative && StateAt(ws, ins.target) == AddressState::Unloaded)) {
             return true;
         }
@@ -112,7 +122,7 @@ bool Fail(Judge& judge, std::uint16_t at) {
 // Where a path or a target lands: traced now (by the trial or before).
 bool LandsOnCode(const Judge& judge, std::uint16_t address) {
     const TrialBench& bench = judge.bench;
-    if (!IsTraced(StateAt(*bench.ws, address))) {
+    if (!IsTraced(StateAt(*bench.ws, address)) || bench.sealed[address]) {
         return false;
     }
     return !BaselineTraced(bench, address) || !bench.facts->doubtful[address] ||
@@ -165,28 +175,20 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     TrialBench& bench = judge.bench;
     const Workspace& ws = *bench.ws;
     TrialResult& r = judge.result;
-    if (BaselineAt(bench, a) == AddressState::DataRef ||
-        StartsInsideTraced(bench, a, judge.besideDoubtful)) {
+    if (BaselineAt(bench, a) == AddressState::DataRef || StartsInsideTraced(bench, a)) {
         return Fail(judge, a);
     }
     const Instruction ins = DecodeAt(ws, a);
-    for (int k = 1; k < ins.length; ++k) {
-        const auto operand = static_cast<std::uint16_t>(a + k);
-        const bool doubtfulThere = BaselineTraced(bench, operand) && bench.facts->doubtful[operand];
-        if (IsTraced(StateAt(ws, operand)) && !IsSkipOpcode(ins.opcode) &&
-            !(judge.besideDoubtful && doubtfulThere)) {
-            return Fail(judge, operand);
-        }
-    }
-    if (IsFill(ws, ins)) {
+    if (OverlapsTraced(bench, ins) || IsFill(ws, ins)) {
         return Fail(judge, a);
     }
     if (FallsThrough(ins.flow)) {
         const auto next = static_cast<std::uint16_t>(a + ins.length);
-        if (!LandsOnCode(judge, next)) {
+        const bool intoData = ins.flow == Flow::Call && bench.sealed[next];
+        if (!intoData && !LandsOnCode(judge, next)) {
             return Fail(judge, next);
         }
-        r.merges += BaselineTraced(bench, next) ? 1 : 0;
+        r.merges += BaselineTraced(bench, next) && !intoData ? 1 : 0;
     }
     if (ins.hasTarget && !JudgeTarget(judge, ins)) {
         return false;
@@ -242,6 +244,49 @@ TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtf
     return judge.result;
 }
 
+constexpr int kInlineReach = 256;
+
+// Seals the data after each untraced call to a routine that takes inline
+// data (its bytes become traced in the copy, so a trial stops there).
+void SealInlineData(TrialBench& bench) {
+    const Workspace& ws = *bench.ws;
+    std::vector<bool> routine(kMemorySize, false);
+    std::vector<Terminator> terminators(kMemorySize);
+    for (const Instruction& ins : bench.facts->code) {
+        if (ins.flow == Flow::Call && !routine[ins.target] &&
+            !ReturnAddressShape(ws, ins.target).empty()) {
+            terminators[ins.target] = TerminatorOf(ws, ins.target);
+            routine[ins.target] = terminators[ins.target].ending != Ending::Unknown;
+        }
+    }
+    bench.sealed.assign(kMemorySize, false);
+    for (int p = 0; p < kMemorySize; ++p) {
+        const auto a = static_cast<std::uint16_t>(p);
+        const std::uint8_t opcode = ByteAt(ws, a);
+        if (BaselineAt(bench, a) != AddressState::Loaded || (opcode != 0xBD && opcode != 0x8D) ||
+            !IsValidInstruction(ws, a)) {
+            continue;
+        }
+        const Instruction call = DecodeAt(ws, a);
+        std::uint16_t end = 0;
+        const auto from = static_cast<std::uint16_t>(a + call.length);
+        if (!routine[call.target] ||
+            !DataEnd(ws, from, kInlineReach, &terminators[call.target], end)) {
+            continue;
+        }
+        for (auto d = from;; d = static_cast<std::uint16_t>(d + 1)) {
+            if (BaselineAt(bench, d) == AddressState::Loaded) {
+                bench.sealed[d] = true;
+                bench.baseline[d] = AddressState::Code;
+                SetState(*bench.ws, d, AddressState::Code);
+            }
+            if (d == end) {
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts) {
@@ -261,6 +306,7 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
         std::memcpy(&bench.baseline[page * kPageSize], ws.states.pages[page]->data(), kPageSize);
     }
     bench.facts = &facts;
+    SealInlineData(bench);
     for (auto& table : bench.cached) {
         table.assign(kMemorySize, -1);
     }
