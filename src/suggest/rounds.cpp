@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include "suggest/rounds.h"
 
 #include "analysis/tracer.h"
@@ -52,7 +50,6 @@ RoundsResult RunRounds(Workspace& ws) {
         int added = 0;
         CodeFacts fresh;
         for (Suggestion& s : candidates) {
-            if (getenv("SUGDEBUG")) fprintf(stderr, "cand %04X state %d\n", s.address, (int)StateAt(ws, s.address));
             if (StateAt(ws, s.address) != AddressState::Loaded) {
                 continue;
             }

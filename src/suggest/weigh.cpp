@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include "suggest/weigh.h"
 
 #include <algorithm>
@@ -16,12 +14,9 @@ constexpr int kKinds = 6;
 bool AddTrial(Suggestion& suggestion, TrialBench& bench) {
     const TrialResult& trial = TrialFrom(bench, suggestion.address, suggestion.besideDoubtful);
     if (!LooksLikeCode(trial)) {
-        if (getenv("SUGDEBUG")) fprintf(stderr, "notcode %04X: plausible %d failed %04X instr %d bytes %d text %d\n", suggestion.address, trial.plausible, trial.failedAt, trial.instructions, trial.bytes, trial.printable);
-        if (getenv("SUGDEBUG")) for (int k=-3;k<4;++k) fprintf(stderr, "  %04X st %d base %d sealed %d inside %d\n", (suggestion.address+k)&0xFFFF, (int)StateAt(*bench.ws,(std::uint16_t)(suggestion.address+k)), (int)bench.baseline[(suggestion.address+k)&0xFFFF], (int)bench.sealed[(suggestion.address+k)&0xFFFF], (int)bench.facts->inside[(suggestion.address+k)&0xFFFF]);
         return false;
     }
     const int strength = TrialStrength(trial);
-    if (getenv("SUGDEBUG")) fprintf(stderr, "judge %04X: strength %d plausible %d failed %04X instr %d trial %d\n", suggestion.address, suggestion.strength, trial.plausible, trial.failedAt, trial.instructions, strength);
     suggestion.total = suggestion.strength + strength;
     suggestion.pieces.push_back(DescribeTrial(trial) + " (" + (strength >= 0 ? "+" : "") +
                                 std::to_string(strength) + ")");
