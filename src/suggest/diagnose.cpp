@@ -55,6 +55,24 @@ std::size_t LoadLineFor(const CommandText& text, std::uint16_t start, std::uint1
     return found;
 }
 
+// A token as the message shows it: control characters written as \n or \xHH,
+// so that the message stays one line.
+std::string Shown(const std::string& token) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : token) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            text += "\\n";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            text += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string RelativeForm(const std::string& name) {
@@ -112,16 +130,17 @@ void DiagnoseEntryLines(TextOut& err, const std::string& name, const Workspace& 
              token = NextToken(line, position)) {
             std::uint16_t address = 0;
             if (!ParseHexAddress(token, address)) {
-                bad.push_back("\"" + token + "\"");
+                bad.push_back("\"" + Shown(token) + "\"");
             } else if (StateAt(ws, address) == AddressState::Unloaded) {
-                unloaded.push_back(token);
+                unloaded.push_back(Shown(token));
                 values.push_back(Hex4(address));
             }
         }
         const std::string directive = key == 'C' ? "CODE" : "SUBR";
         if (!bad.empty()) {
-            Say(err, At(name, i + 1) + Listed(bad) + (bad.size() == 1 ? " is" : " are") +
-                         " not a hex address, and dadaze reports each as a bad address: a "
+            Say(err, At(name, i + 1) + Listed(bad) +
+                         (bad.size() == 1 ? " is not a hex address" : " are not hex addresses") +
+                         ", and dadaze reports each as a bad address: a "
                          "comment stands on a line of its own that begins with * or ;.");
         }
         if (!unloaded.empty()) {

@@ -84,10 +84,27 @@ std::string ReaderText(const FinderContext& context, const Reference* ref,
     return text;
 }
 
-void EmitWordTable(FinderContext& context, const Run& run, const Layout& layout,
+// A reference into the run names where the table starts: the records
+// before it are other bytes that happen to look alike (the operand of a
+// JMP, say).
+Run FromReference(const Run& run, const Reference* ref, int offset) {
+    Run trimmed;
+    for (const Entry& e : run.entries) {
+        if (ref == nullptr || e.record + offset >= ref->value || !trimmed.entries.empty()) {
+            trimmed.entries.push_back(e);
+        }
+    }
+    return trimmed;
+}
+
+void EmitWordTable(FinderContext& context, const Run& whole, const Layout& layout,
                    EvidenceList& found) {
+    const Reference* ref = TableReference(context, whole, layout.stride);
+    const Run run = FromReference(whole, ref, layout.offset);
     const int n = static_cast<int>(run.entries.size());
-    const Reference* ref = TableReference(context, run, layout.stride);
+    if (n == 0) {
+        return;
+    }
     if (!HasNewCode(run) || PointsIntoItself(run, layout.stride) || (n < 3 && ref == nullptr)) {
         return;
     }

@@ -25,8 +25,11 @@ bool JudgeWords(const Workspace& ws, TrialBench& bench, ImageEndVectors& v) {
         if (word == 0x0000 || word == 0xFFFF) {
             return false;
         }
+        // An unused interrupt often has a lone RTI for its handler; the reset
+        // entry must look like code on its own.
         const bool loaded = Loaded(ws, word);
-        const bool code = loaded && LooksLikeCode(TrialFrom(bench, word));
+        const TrialResult& trial = TrialFrom(bench, word);
+        const bool code = loaded && (i == 3 ? LooksLikeCode(trial) : trial.plausible);
         if ((loaded && !code) || (i == 3 && !code)) {
             return false;
         }

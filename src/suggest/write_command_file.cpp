@@ -51,18 +51,19 @@ void WriteCommandFile(TextOut& out, const CommandText& text, const ImageEndVecto
         PutLine(out, line);
     }
     if (vectors != nullptr) {
-        const std::string where = "the last eight bytes of the image at " +
-                                  Hex4(vectors->imageStart) + "-" + Hex4(vectors->imageEnd);
+        const auto base = static_cast<std::uint16_t>(vectors->imageEnd - 7);
         for (int i = 3; i >= 0; --i) {
             const auto slot = static_cast<std::size_t>(i);
             if (!vectors->suggested[slot]) {
                 continue;
             }
-            const std::string line = std::string(kVectorNames[slot]) + " " + Hex4(vectors->words[slot]);
-            for (const std::string& comment :
-                 CommentLines("* " + line + ":", {"word " + std::to_string(i + 1) + " of " + where +
-                                                      ", which look like the four vectors; it "
-                                                      "points at plausible code"})) {
+            const std::string line =
+                std::string(kVectorNames[slot]) + " " + Hex4(vectors->words[slot]);
+            const std::string why = "the word at " + Hex4(static_cast<std::uint16_t>(base + 2 * i)) +
+                                    ", where the last eight bytes of the image at " +
+                                    Hex4(vectors->imageStart) + "-" + Hex4(vectors->imageEnd) +
+                                    " look like the four vectors; it points at plausible code";
+            for (const std::string& comment : CommentLines("* " + line + ":", {why})) {
                 PutLine(out, comment);
             }
             PutLine(out, line);
