@@ -323,8 +323,8 @@ TEST(Suggest, VectorsAtTheImageEnd) {
               "file written.\n");
     EXPECT_EQ(Directives(r.out, 1), (std::vector<std::string>{"RST E000", "NMI E00A", "SWI E00B"}));
     EXPECT_EQ(r.status, 0);
-    for (const std::uint16_t entry : {0xE000, 0xE00A, 0xE00B}) {
-        EXPECT_EQ(rom.instructions.count(entry), 1u);
+    for (const int entry : {0xE000, 0xE00A, 0xE00B}) {
+        EXPECT_EQ(rom.instructions.count(static_cast<std::uint16_t>(entry)), 1u);
     }
     WriteFile(dir / "KIT2.CMD", r.out);
     const RunResult again = RunSuggestBinary(dir.path, {"KIT2.CMD"});
