@@ -2,9 +2,10 @@
 # Installs the Debian packages that building and testing dadaze need, when
 # some are missing: the compilers, CMake, GoogleTest, Google Benchmark, the
 # clang tools for the static checks and fuzzing, and crasm for the round
-# trip of the listing through an assembler.
+# trip of the listing through an assembler, and strace for the tests that
+# make system calls fail.
 set -euo pipefail
-packages=(cmake g++ clang clang-tidy clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev crasm)
+packages=(cmake g++ clang clang-tidy clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev crasm strace)
 need=()
 for pkg in "${packages[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")

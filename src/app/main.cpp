@@ -7,9 +7,9 @@
 #include <cerrno>
 
 #include <csignal>
-#include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/driver.h"
@@ -18,20 +18,33 @@
 
 namespace {
 
-// Writes what a stop has to say, as far as standard output still takes it.
-void WriteStopMessage(dadaze::TextOut& console, const std::string& message) {
-    try {
-        dadaze::FlushTextOut(console);
-    } catch (const dadaze::RunStop&) {
-        return;
-    }
+// Writes what a stop has to say, as far as standard output still takes it:
+// first the console text that waits, then the message on a line of its own.
+void WriteStopLine(dadaze::TextOut& console, std::string_view message) {
+    dadaze::FlushTextOut(console);
     if (message.empty()) {
         return;
     }
+    if (console.lineOpen) {
+        dadaze::EndLine(console);
+    }
+    dadaze::PutLine(console, message);
+    dadaze::FlushTextOut(console);
+}
+
+// Ends a stopped run: its message, and its status. When the console fails
+// while it is told, that failure is the one the status reports (and its own
+// message is tried once).
+int EndStoppedRun(dadaze::TextOut& console, int status, std::string_view message) {
     try {
-        dadaze::PutLine(console, message);
-        dadaze::FlushTextOut(console);
-    } catch (const dadaze::RunStop&) {
+        WriteStopLine(console, message);
+        return status;
+    } catch (const dadaze::RunStop& failed) {
+        try {
+            WriteStopLine(console, failed.message);
+        } catch (const dadaze::RunStop&) {
+        }
+        return failed.status;
     }
 }
 
@@ -52,6 +65,13 @@ void HoldClosedStandardDescriptors() {
     }
 }
 
+// The console lives outside the heap: it is there before anything is
+// allocated, so that even a first allocation that fails can be reported.
+dadaze::TextOut console;
+
+constexpr std::string_view kOutOfMemory = "Run-time error 203 : out of memory";
+constexpr int kOutOfMemoryStatus = 203;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,18 +83,15 @@ int main(int argc, char** argv) {
     // with EFBIG and the run stops with that status instead of dying.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    auto console = std::make_unique<dadaze::TextOut>();
-    dadaze::OpenTextOut(*console, STDOUT_FILENO, "standard output", false);
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {
-        const int status = dadaze::RunDadaze(arguments, *console);
-        dadaze::FlushTextOut(*console);
+        dadaze::OpenTextOut(console, STDOUT_FILENO, "standard output", false);
+        const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+        const int status = dadaze::RunDadaze(arguments, console);
+        dadaze::FlushTextOut(console);
         return status;
     } catch (const dadaze::RunStop& stop) {
-        WriteStopMessage(*console, stop.message);
-        return stop.status;
+        return EndStoppedRun(console, stop.status, stop.message);
     } catch (const std::bad_alloc&) {
-        WriteStopMessage(*console, "Run-time error 203 : out of memory");
-        return 203;
+        return EndStoppedRun(console, kOutOfMemoryStatus, kOutOfMemory);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,7 +153,14 @@ RunResult RunProgram(const std::string& path, const std::string& directory,
     std::vector<char*> envp = PointersTo(env);
     std::vector<std::string> args = {path};
     args.insert(args.end(), arguments.begin(), arguments.end());
+    const std::string program = args.front();
+    if (!options.programName.empty()) {
+        args.front() = options.programName;
+    }
     std::vector<char*> argv = PointersTo(args);
+    if (options.noArguments) {
+        argv = {nullptr};
+    }
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -178,7 +186,20 @@ RunResult RunProgram(const std::string& path, const std::string& directory,
         if (::chdir(directory.c_str()) != 0) {
             ::_exit(127);
         }
-        ::execve(argv[0], argv.data(), envp.data());
+        if (options.openFileLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.openFileLimit),
+                               static_cast<rlim_t>(options.openFileLimit)};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                ::_exit(126);
+            }
+        }
+        if (!options.programName.empty()) {
+            // The search for the program uses the PATH of the run's environment.
+            environ = envp.data();
+            ::execvp(options.programName.c_str(), argv.data());
+        } else {
+            ::execve(program.c_str(), argv.data(), envp.data());
+        }
         ::_exit(127);
     }
     ::close(pipeFds[1]);
