@@ -89,8 +89,9 @@ void CheckWritten(const std::string& written, std::size_t inputLines) {
         fuzz::Require(end != std::string::npos, "a line without CR LF");
         const std::string line = written.substr(at, end - at);
         fuzz::Require(line.size() <= kLineTextLimit, "a line longer than 128 characters");
-        fuzz::Require(line.find('\r') == std::string::npos && line.find('\x1A') == std::string::npos,
-                      "a CR or Ctrl-Z inside a line");
+        fuzz::Require(
+            line.find('\r') == std::string::npos && line.find('\x1A') == std::string::npos,
+            "a CR or Ctrl-Z inside a line");
         if (++number > inputLines) {
             fuzz::Require(!line.empty(), "an empty line added");
             if (line[0] != '*') {

@@ -12,7 +12,8 @@ CommandText SplitCommandText(std::string bytes) {
     const std::size_t end = std::min(bytes.find('\x1A'), bytes.size());
     const auto first = bytes.begin();
     const auto last = first + static_cast<std::ptrdiff_t>(end);
-    text.lineFeedsOnly = std::find(first, last, '\r') == last && std::find(first, last, '\n') != last;
+    text.lineFeedsOnly =
+        std::find(first, last, '\r') == last && std::find(first, last, '\n') != last;
     if (text.lineFeedsOnly) {
         std::replace(first, last, '\n', '\r');
     }

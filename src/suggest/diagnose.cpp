@@ -144,7 +144,8 @@ void DiagnoseEntryLines(TextOut& err, const std::string& name, const Workspace& 
                          "comment stands on a line of its own that begins with * or ;.");
         }
         if (!unloaded.empty()) {
-            Say(err, At(name, i + 1) + Listed(unloaded) + (unloaded.size() == 1 ? " names" : " name") +
+            Say(err, At(name, i + 1) + Listed(unloaded) +
+                         (unloaded.size() == 1 ? " names" : " name") +
                          " memory that no image loads (" + Listed(values) + "), so " + directive +
                          " traces nothing there; if that is a comment, put it on a line of its "
                          "own that begins with * or ;.");
@@ -173,9 +174,8 @@ void DiagnoseNothingTraced(TextOut& err, const std::string& name, const CommandT
     std::vector<std::string> words;
     std::vector<std::string> lines;
     for (int i = 3; i >= 0; --i) {
-        const std::string item =
-            std::string(kVectorNames[static_cast<std::size_t>(i)]) + " " +
-            Hex4(vectors->words[static_cast<std::size_t>(i)]);
+        const std::string item = std::string(kVectorNames[static_cast<std::size_t>(i)]) + " " +
+                                 Hex4(vectors->words[static_cast<std::size_t>(i)]);
         words.push_back(item);
         if (vectors->suggested[static_cast<std::size_t>(i)]) {
             lines.push_back(item);

@@ -26,7 +26,8 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
         evidence.kind = EvidenceKind::AfterFlowEnd;
         evidence.strength = 3;
         evidence.rule = RuleByShape(trial);
-        evidence.text = "follows the " + MnemonicOf(ins.opcode) + " at " + Hex4(ins.address) + " (+3)";
+        evidence.text =
+            "follows the " + MnemonicOf(ins.opcode) + " at " + Hex4(ins.address) + " (+3)";
         found.push_back(evidence);
     }
     return found;

@@ -49,8 +49,8 @@ void GuessResume(FinderContext& context, const Instruction& call, int strength,
         if (StateAt(context.ws, resume) == AddressState::Loaded &&
             LooksLikeCode(TrialFrom(context.bench, resume, true))) {
             AddEvidence(context, resume, strength,
-                        why + "; code resumes after the " + Hex4(ByteAt(context.ws, end)).substr(2) +
-                            " at " + Hex4(end),
+                        why + "; code resumes after the " +
+                            Hex4(ByteAt(context.ws, end)).substr(2) + " at " + Hex4(end),
                         found);
             return;
         }
@@ -67,8 +67,8 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
         if (call.flow != Flow::Call || !WalkedIntoData(context, after)) {
             continue;
         }
-        const std::string site = MnemonicOf(call.opcode) + " " + Hex4(call.target) + " at " +
-                                 Hex4(call.address);
+        const std::string site =
+            MnemonicOf(call.opcode) + " " + Hex4(call.target) + " at " + Hex4(call.address);
         const std::string shape = ReturnAddressShape(context.ws, call.target);
         if (shape.empty()) {
             GuessResume(context, call, 3, "a bad opcode stop follows " + site, found);
@@ -78,16 +78,16 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
         std::uint16_t end = 0;
         if (terminator.ending != Ending::Unknown &&
             DataEnd(context.ws, after, kDataReach, &terminator, end)) {
-            AddEvidence(context, static_cast<std::uint16_t>(end + 1), 9,
-                        "follows the data at " + Hex4(after) + "-" + Hex4(end) + " after " + site +
-                            ", whose routine takes its return address (" + shape + ") and reads up to " +
-                            EndingText(terminator),
-                        found);
+            std::string text = "follows the data at " + Hex4(after) + "-" + Hex4(end);
+            text += " after " + site;
+            text += ", whose routine takes its return address (" + shape;
+            text += ") and reads up to " + EndingText(terminator);
+            AddEvidence(context, static_cast<std::uint16_t>(end + 1), 9, text, found);
             continue;
         }
-        GuessResume(context, call, 6, site + " calls a routine that takes its return address (" +
-                                          shape + ")",
-                    found);
+        std::string why = site + " calls a routine that takes its return address (";
+        why += shape + ")";
+        GuessResume(context, call, 6, why, found);
     }
     return found;
 }

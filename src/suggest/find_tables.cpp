@@ -21,8 +21,8 @@ struct Layout {
 };
 
 constexpr Layout kLayouts[] = {
-    {2, 0, "word"},           {3, 1, "key+word"},       {3, 0, "word+key"},
-    {4, 0, "word+2-byte"},    {4, 1, "key+word+byte"},  {4, 2, "2-byte key+word"},
+    {2, 0, "word"},        {3, 1, "key+word"},      {3, 0, "word+key"},
+    {4, 0, "word+2-byte"}, {4, 1, "key+word+byte"}, {4, 2, "2-byte key+word"},
 };
 
 struct Entry {
@@ -41,7 +41,8 @@ std::uint16_t RunStart(const Run& run) {
 }
 
 std::uint32_t RunEnd(const Run& run, int stride) {
-    return static_cast<std::uint32_t>(run.entries.back().record) + static_cast<std::uint32_t>(stride);
+    return static_cast<std::uint32_t>(run.entries.back().record) +
+           static_cast<std::uint32_t>(stride);
 }
 
 bool PointsIntoItself(const Run& run, int stride) {
@@ -77,9 +78,10 @@ std::string ReaderText(const FinderContext& context, const Reference* ref,
         text += ", " + DescribeReference(context.ws, *ref) + " (+4)";
     }
     if (dispatch != nullptr) {
-        text += ", " + MnemonicOf(dispatch->opcode) + " " +
-                Hex4(ByteAt(context.ws, static_cast<std::uint16_t>(dispatch->address + 1))).substr(2) +
-                ",X at " + Hex4(dispatch->address) + " (+2)";
+        text +=
+            ", " + MnemonicOf(dispatch->opcode) + " " +
+            Hex4(ByteAt(context.ws, static_cast<std::uint16_t>(dispatch->address + 1))).substr(2) +
+            ",X at " + Hex4(dispatch->address) + " (+2)";
     }
     return text;
 }
@@ -108,12 +110,14 @@ void EmitWordTable(FinderContext& context, const Run& whole, const Layout& layou
     if (!HasNewCode(run) || PointsIntoItself(run, layout.stride) || (n < 3 && ref == nullptr)) {
         return;
     }
-    const Instruction* dispatch = ref != nullptr ? FindDispatchAfter(context.facts, ref->at) : nullptr;
-    const int strength = 2 + CountStrength(run) + (ref != nullptr ? 4 : 0) + (dispatch != nullptr ? 2 : 0);
-    const std::string of = " of " + std::to_string(n) + (layout.stride == 2 ? " words" : " records") +
-                           " (" + layout.name + ") at " + Hex4(RunStart(run)) + " (+" +
-                           std::to_string(2 + CountStrength(run)) + ")" +
-                           ReaderText(context, ref, dispatch);
+    const Instruction* dispatch =
+        ref != nullptr ? FindDispatchAfter(context.facts, ref->at) : nullptr;
+    const int strength =
+        2 + CountStrength(run) + (ref != nullptr ? 4 : 0) + (dispatch != nullptr ? 2 : 0);
+    const std::string of =
+        " of " + std::to_string(n) + (layout.stride == 2 ? " words" : " records") + " (" +
+        layout.name + ") at " + Hex4(RunStart(run)) + " (+" +
+        std::to_string(2 + CountStrength(run)) + ")" + ReaderText(context, ref, dispatch);
     for (int i = 0; i < n; ++i) {
         const Entry& e = run.entries[static_cast<std::size_t>(i)];
         if (e.kind != TargetKind::NewCode) {
@@ -165,7 +169,8 @@ EvidenceList FindAddressTables(FinderContext& context) {
             ScanRuns(
                 context, layout.stride, phase,
                 [&](std::uint16_t record, Entry& entry) {
-                    entry.target = WordAt(context.ws, static_cast<std::uint16_t>(record + layout.offset));
+                    entry.target =
+                        WordAt(context.ws, static_cast<std::uint16_t>(record + layout.offset));
                     entry.kind = KindOfTarget(context, entry.target);
                     return entry.kind != TargetKind::NotCode;
                 },
@@ -215,7 +220,8 @@ EvidenceList FindBranchTables(FinderContext& context) {
         ScanRuns(
             context, 2, phase,
             [&](std::uint16_t record, Entry& entry) {
-                const std::uint8_t offset = ByteAt(context.ws, static_cast<std::uint16_t>(record + 1));
+                const std::uint8_t offset =
+                    ByteAt(context.ws, static_cast<std::uint16_t>(record + 1));
                 entry.target = static_cast<std::uint16_t>(record + 2 + SignExtend(offset));
                 if (ByteAt(context.ws, record) != 0x20) {
                     return false;

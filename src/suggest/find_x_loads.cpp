@@ -74,7 +74,8 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
         if (code[i].opcode != 0xCE) {
             continue;
         }
-        const std::uint16_t value = WordAt(context.ws, static_cast<std::uint16_t>(code[i].address + 1));
+        const std::uint16_t value =
+            WordAt(context.ws, static_cast<std::uint16_t>(code[i].address + 1));
         if (KindOfTarget(context, value) != TargetKind::NewCode) {
             continue;
         }
@@ -91,11 +92,13 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
             evidence.strength = 7;
             evidence.rule = RuleByShape(TrialFrom(context.bench, value));
             const std::uint16_t slot = use.at->data;
-            evidence.text = load + "STX " + Hex4(slot) + where + " (+7)";
+            evidence.text = load + "STX " + Hex4(slot);
+            evidence.text += where + " (+7)";
         } else {
             evidence.strength = 8;
             evidence.rule = use.use == Use::Call ? EntryRule::Subr : EntryRule::Code;
-            evidence.text = load + (use.use == Use::Call ? "JSR" : "JMP") + " 00,X" + where + " (+8)";
+            evidence.text = load + (use.use == Use::Call ? "JSR" : "JMP");
+            evidence.text += " 00,X" + where + " (+8)";
         }
         found.push_back(evidence);
     }

@@ -106,8 +106,7 @@ std::string DescribeReference(const Workspace& ws, const Reference& ref) {
         const std::uint8_t secondOpcode = ByteAt(ws, ref.second);
         return MnemonicOf(ref.opcode) + " #" + Hex2(ByteAt(ws, operand)) + " and " +
                MnemonicOf(secondOpcode) + " #" +
-               Hex2(ByteAt(ws, static_cast<std::uint16_t>(ref.second + 1))) + " at " +
-               Hex4(ref.at);
+               Hex2(ByteAt(ws, static_cast<std::uint16_t>(ref.second + 1))) + " at " + Hex4(ref.at);
     }
     const bool immediate = ClassOf(ref.opcode) == AddrClass::Immediate16;
     return MnemonicOf(ref.opcode) + (immediate ? " #" : " ") + Hex4(ref.value) + " at " +

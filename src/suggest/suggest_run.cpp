@@ -77,7 +77,8 @@ void Forward(Console& console, TextOut& err) {
     FlushTextOut(console.out);
     std::string& text = console.captured;
     std::size_t from = 0;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", from)) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", from)) {
         Put(err, std::string_view(text).substr(from, at - from));
         Put(err, "\n");
         from = at + 2;
@@ -106,8 +107,8 @@ bool TakeImageEndVectors(Workspace& ws, ImageEndVectors& vectors) {
     }
     for (int i = 0; i < 4; ++i) {
         if (vectors.suggested[static_cast<std::size_t>(i)]) {
-            VectorSlotOf(ws, i) = VectorSlot{vectors.words[static_cast<std::size_t>(i)],
-                                             VectorState::Defined};
+            VectorSlotOf(ws, i) =
+                VectorSlot{vectors.words[static_cast<std::size_t>(i)], VectorState::Defined};
         }
     }
     for (int i = 3; i >= 0; --i) {

@@ -74,7 +74,8 @@ bool OverlapsTraced(const TrialBench& bench, const Instruction& ins) {
 }
 
 bool IsFill(const Workspace& ws, const Instruction& ins) {
-    return ins.length == 3 && ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1)) == ins.opcode &&
+    return ins.length == 3 &&
+           ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1)) == ins.opcode &&
            ByteAt(ws, static_cast<std::uint16_t>(ins.address + 2)) == ins.opcode;
 }
 
@@ -205,11 +206,15 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     return judge.textRun < kTextRun || Fail(judge, a);
 }
 
-// The first bytes of the pages that the trial changed, restored afterwards.
+std::size_t PageStart(int page) {
+    return static_cast<std::size_t>(page) * kPageSize;
+}
+
+// The pages that the trial changed, restored afterwards.
 std::vector<int> ChangedPages(const TrialBench& bench) {
     std::vector<int> pages;
     for (int page = 0; page < kPageCount; ++page) {
-        if (std::memcmp(bench.ws->states.pages[page]->data(), &bench.baseline[page * kPageSize],
+        if (std::memcmp(bench.ws->states.pages[page]->data(), &bench.baseline[PageStart(page)],
                         kPageSize) != 0) {
             pages.push_back(page);
         }
@@ -219,8 +224,8 @@ std::vector<int> ChangedPages(const TrialBench& bench) {
 
 TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
     Judge judge{bench, besideDoubtful, {}};
-    if (BaselineAt(bench, address) != AddressState::Loaded || !IsValidInstruction(*bench.ws, address) ||
-        QuickReject(bench, address, besideDoubtful)) {
+    if (BaselineAt(bench, address) != AddressState::Loaded ||
+        !IsValidInstruction(*bench.ws, address) || QuickReject(bench, address, besideDoubtful)) {
         judge.result.failedAt = address;
         return judge.result;
     }
@@ -238,7 +243,7 @@ TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtf
         }
     }
     for (int page : pages) {
-        std::memcpy(bench.ws->states.pages[page]->data(), &bench.baseline[page * kPageSize],
+        std::memcpy(bench.ws->states.pages[page]->data(), &bench.baseline[PageStart(page)],
                     kPageSize);
     }
     return judge.result;
@@ -303,7 +308,7 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
     bench.baseline.resize(kMemorySize);
     for (int page = 0; page < kPageCount; ++page) {
         *bench.ws->states.pages[page] = *ws.states.pages[page];
-        std::memcpy(&bench.baseline[page * kPageSize], ws.states.pages[page]->data(), kPageSize);
+        std::memcpy(&bench.baseline[PageStart(page)], ws.states.pages[page]->data(), kPageSize);
     }
     bench.facts = &facts;
     SealInlineData(bench);

@@ -18,8 +18,8 @@ inline constexpr int kThreshold = 10;
 struct Suggestion {
     std::uint16_t address = 0;
     EntryRule rule = EntryRule::Code;
-    int strength = 0;          // the evidence's, without the trial's
-    int total = 0;             // with the trial's
+    int strength = 0;  // the evidence's, without the trial's
+    int total = 0;     // with the trial's
     bool besideDoubtful = false;
     std::vector<std::string> pieces;  // each piece's text with its strength
 };

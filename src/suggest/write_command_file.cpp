@@ -59,7 +59,8 @@ void WriteCommandFile(TextOut& out, const CommandText& text, const ImageEndVecto
             }
             const std::string line =
                 std::string(kVectorNames[slot]) + " " + Hex4(vectors->words[slot]);
-            const std::string why = "the word at " + Hex4(static_cast<std::uint16_t>(base + 2 * i)) +
+            const std::string why = "the word at " +
+                                    Hex4(static_cast<std::uint16_t>(base + 2 * i)) +
                                     ", where the last eight bytes of the image at " +
                                     Hex4(vectors->imageStart) + "-" + Hex4(vectors->imageEnd) +
                                     " look like the four vectors; it points at plausible code";

@@ -184,8 +184,7 @@ TEST(Suggest, EachWayOfHidingCode) {
     for (const Program& p : programs) {
         SCOPED_TRACE(p.name);
         TempDir dir;
-        const Assembly truth =
-            AssembleWithCrasm(dir, "T", std::string(kHead) + p.body + kVectors);
+        const Assembly truth = AssembleWithCrasm(dir, "T", std::string(kHead) + p.body + kVectors);
         ASSERT_TRUE(truth.ok);
         WriteFile(dir / "T.CMD", "LOAD T.BIN F000\r\n");
         const RunResult r = RunSuggestBinary(dir.path, {"T.CMD"});

@@ -69,14 +69,18 @@ TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
          {"CODE F83F", "SUBR F8AA", "SUBR F8C5", "SUBR F907", "SUBR F868", "CODE F806", "CODE F80C",
           "CODE F92C", "CODE F800", "CODE F803", "CODE F809", "CODE F80F", "SUBR F8A3", "CODE F943",
           "CODE F84A", "CODE F946", "CODE F866"},
-         17, 95},
+         17,
+         95},
         {"kitmon",
          {"RST E000", "NMI E0E4", "SWI E0EE", "CODE E050", "CODE E052", "CODE E0E8", "CODE E054",
           "CODE E056", "CODE E0E0"},
-         0, 100},
+         0,
+         100},
         {"basmon",
-         {"SUBR C0C1", "SUBR C0D9", "SUBR C0D4", "SUBR C0E7", "SUBR C0C8", "SUBR C0E3", "CODE C103"},
-         73, 100},
+         {"SUBR C0C1", "SUBR C0D9", "SUBR C0D4", "SUBR C0E7", "SUBR C0C8", "SUBR C0E3",
+          "CODE C103"},
+         73,
+         100},
         {"datarom", {}, 100, 100},
     };
     for (const Case& c : cases) {
@@ -85,14 +89,16 @@ TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
         const Assembly truth =
             AssembleWithCrasm(dir, c.file, ReadFile(kFixtures + "/" + c.file + ".asm"));
         ASSERT_TRUE(truth.ok);
-        const std::string input = "LOAD " + std::string(c.file) + ".BIN " + Hex4(truth.low) + "\r\n";
+        const std::string input =
+            "LOAD " + std::string(c.file) + ".BIN " + Hex4(truth.low) + "\r\n";
         WriteFile(dir / "ROM.CMD", input);
         const RunResult suggested = RunSuggestBinary(dir.path, {"ROM.CMD"});
         EXPECT_EQ(suggested.status, 0) << suggested.err;
         const std::vector<std::string> added = AddedDirectives(suggested.out, input);
         EXPECT_EQ(added, c.expected);
         for (const std::string& line : added) {
-            const auto address = static_cast<std::uint16_t>(std::stoul(line.substr(line.find(' ') + 1), nullptr, 16));
+            const auto address = static_cast<std::uint16_t>(
+                std::stoul(line.substr(line.find(' ') + 1), nullptr, 16));
             EXPECT_EQ(truth.instructions.count(address), 1u) << line << " is no instruction start";
         }
 

@@ -26,8 +26,8 @@ std::map<std::uint16_t, std::uint8_t> ReadSRecords(const std::string& text) {
         const int count = Hex(record.substr(2, 2));
         const int address = Hex(record.substr(4, 4));
         for (int k = 0; k < count - 3; ++k) {
-            bytes[static_cast<std::uint16_t>(address + k)] =
-                static_cast<std::uint8_t>(Hex(record.substr(8 + 2 * static_cast<std::size_t>(k), 2)));
+            bytes[static_cast<std::uint16_t>(address + k)] = static_cast<std::uint8_t>(
+                Hex(record.substr(8 + 2 * static_cast<std::size_t>(k), 2)));
         }
     }
     return bytes;
@@ -85,7 +85,8 @@ Assembly AssembleWithCrasm(const TempDir& dir, const std::string& name, const st
         ADD_FAILURE() << name << " does not assemble cleanly:\n" << listing;
         return result;
     }
-    const std::map<std::uint16_t, std::uint8_t> bytes = ReadSRecords(ReadFile(dir / (name + ".S19")));
+    const std::map<std::uint16_t, std::uint8_t> bytes =
+        ReadSRecords(ReadFile(dir / (name + ".S19")));
     if (bytes.empty()) {
         ADD_FAILURE() << name << " gave no bytes";
         return result;
@@ -107,7 +108,8 @@ std::map<std::uint16_t, bool> ListedInstructions(const std::string& listing) {
     std::istringstream in(listing);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.size() >= 19 && line.compare(4, 3, "   ") == 0 && line.compare(16, 3, "FCB") != 0) {
+        if (line.size() >= 19 && line.compare(4, 3, "   ") == 0 &&
+            line.compare(16, 3, "FCB") != 0) {
             starts[static_cast<std::uint16_t>(Hex(line.substr(0, 4)))] = true;
         }
     }

@@ -15,7 +15,7 @@ struct Assembly {
     bool ok = false;
     std::uint16_t low = 0;  // first and last assembled address
     std::uint16_t high = 0;
-    std::string image;                   // low to high, gaps filled with FF
+    std::string image;                          // low to high, gaps filled with FF
     std::map<std::uint16_t, int> instructions;  // true instruction starts and lengths
 };
 
