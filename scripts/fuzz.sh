@@ -3,19 +3,22 @@
 # each for a while, one after the other; fails when a target finds a crash, a
 # hang, a leak or a wrong answer, and says so separately when the harness
 # itself failed (its scratch medium full, say), which is not a finding.
-# Usage: scripts/fuzz.sh [seconds-per-target]      (default 60)
+# Usage: scripts/fuzz.sh [seconds-per-target [target...]]   (default 60, every target)
 # Found inputs stay in build-fuzzers/corpus/<target>, failures in
 # build-fuzzers/artifacts/; rerun one with build-fuzzers/fuzz/<target> <file>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift || true
 build=build-fuzzers
 root=$(pwd)
 
-targets=()
-for source in fuzz/*_fuzzer.cpp; do
-  targets+=("$(basename "$source" .cpp)")
-done
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in fuzz/*_fuzzer.cpp; do
+    targets+=("$(basename "$source" .cpp)")
+  done
+fi
 
 # The longest input of each target: a command file must be able to fill the
 # CODE and SUBR lists past their limits; keys and prompt scripts are short.
