@@ -2,9 +2,11 @@
 // the command line on, in a scratch tree on tmpfs (see SetUpTree) whose
 // images LOAD lines can name in many ways. Each input picks, by a hash of its
 // bytes, how the program is called: with no listing name (the listing goes
-// to the console), a .LST-like name or an .ASM one in various letter cases;
-// now and then a call that must only give the usage text or fail to open a
-// file.
+// to the console), a .LST-like name or an .ASM one in various letter cases,
+// the listing file new or there before with older text; now and then a call
+// that must only give the usage text or fail to open a file. A LOAD that
+// names the listing file (or cannot tell whether it does, while the file
+// holds text) must stop the run with status 4 and leave the file as it was.
 //
 // The oracle works everything out with the reference models, none of which
 // uses the product's code: which bytes each LOAD brings in (its own name
