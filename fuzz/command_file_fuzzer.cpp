@@ -257,10 +257,18 @@ Outcome RunProgram(const std::vector<std::string>& arguments) {
     Outcome outcome;
     auto console = std::make_unique<TextOut>();
     OpenTextOutCapture(*console, outcome.console);
+    const std::set<int> descriptors = OpenDescriptors();
     try {
         outcome.status = RunDadaze(arguments, *console);
         FlushTextOut(*console);
+        if (outcome.status == 0 || outcome.status == 2) {
+            Require(OpenDescriptors() == descriptors, "a finished run leaves no file open");
+        } else {
+            CloseDescriptorsBut(descriptors);  // a run that did not start: the process ends
+        }
     } catch (const RunStop& stop) {
+        // The program would end here, and the system close its files.
+        CloseDescriptorsBut(descriptors);
         FlushTextOut(*console);
         if (MediumNearlyFull(root)) {
             errno = ENOSPC;

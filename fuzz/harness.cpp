@@ -154,6 +154,32 @@ std::set<std::string> EntriesOf(const std::string& folder) {
     return names;
 }
 
+std::set<int> OpenDescriptors() {
+    std::set<int> open;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        HarnessFailure("cannot list /proc/self/fd");
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9') {
+            const int fd = std::atoi(entry->d_name);
+            if (fd != ::dirfd(dir)) {
+                open.insert(fd);
+            }
+        }
+    }
+    ::closedir(dir);
+    return open;
+}
+
+void CloseDescriptorsBut(const std::set<int>& keep) {
+    for (int fd : OpenDescriptors()) {
+        if (keep.count(fd) == 0) {
+            ::close(fd);
+        }
+    }
+}
+
 ScratchRoot MakeScratchRoot() {
     if (MountPrivateTmpfs()) {
         return {kPrivateMount, true};

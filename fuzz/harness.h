@@ -28,6 +28,11 @@ void RemoveFileIfPresent(const std::string& path);
 // The names in a folder, without "." and "..".
 std::set<std::string> EntriesOf(const std::string& folder);
 
+// The file descriptors open in this process.
+std::set<int> OpenDescriptors();
+// Closes what a stopped run left open (its process would have ended there).
+void CloseDescriptorsBut(const std::set<int>& keep);
+
 struct ScratchRoot {
     std::string path;        // absolute, without a trailing slash
     bool fixedPath = false;  // a private mount at a path the seeds can name
