@@ -11,8 +11,8 @@ namespace dadaze::bench {
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/dadaze-bench-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dadaze-bench-XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) {
         path = pattern;
     }

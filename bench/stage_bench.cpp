@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -163,7 +164,7 @@ void BM_ResetStates(benchmark::State& state) {
 
 // LOAD of an image file of `copies` times the image through the name
 // lookup and the 512-byte block reader, into a state map emptied before
-// each load (the emptying, about 1 us, is timed with it). An image that
+// each load (the emptying, under 1 us, is timed with it). An image that
 // wraps must give the overlap message, once for each load, and nothing else.
 void MeasureLoad(benchmark::State& state, const BenchImage& image, std::size_t copies) {
     const TempDir directory;
@@ -178,7 +179,8 @@ void MeasureLoad(benchmark::State& state, const BenchImage& image, std::size_t c
     Workspace& ws = *run->ws;
     for (auto _ : state) {
         for (int page = 0; page < kPageCount; ++page) {
-            ws.states.pages[page]->fill(AddressState::Unloaded);
+            static_assert(static_cast<int>(AddressState::Unloaded) == 0);
+            std::memset(ws.states.pages[page]->data(), 0, kPageSize);
         }
         LoadImageFile(ws, path, 0x0000);
         benchmark::DoNotOptimize(ws.memory.pages[0]->data());

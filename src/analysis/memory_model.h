@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "analysis/trace_stack.h"
@@ -100,6 +101,16 @@ inline AddressState StateAt(const Workspace& ws, std::uint16_t address) {
 
 inline void SetState(Workspace& ws, std::uint16_t address, AddressState state) {
     (*ws.states.pages[address >> 8])[address & 0xFF] = state;
+}
+
+// The bytes and the states from `address` to the end of its page, for
+// copying a run of bytes at a time; the run never carries into the next page.
+inline std::span<std::uint8_t> BytesToPageEnd(Workspace& ws, std::uint16_t address) {
+    return std::span<std::uint8_t>(*ws.memory.pages[address >> 8]).subspan(address & 0xFF);
+}
+
+inline std::span<AddressState> StatesToPageEnd(Workspace& ws, std::uint16_t address) {
+    return std::span<AddressState>(*ws.states.pages[address >> 8]).subspan(address & 0xFF);
 }
 
 // An 8-bit two's-complement offset as a signed value, -128 to 127.

@@ -5,8 +5,10 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace dadaze {
@@ -81,6 +83,18 @@ inline std::uint8_t BinReadByte(BinFile& file) {
     const std::uint8_t byte = file.block[static_cast<std::size_t>(file.nextIndex - 1)];
     ++file.nextIndex;
     return byte;
+}
+
+// The next bytes of the block at once, at most `most` of them: the same
+// bytes that as many calls of BinReadByte would give, for a reader that
+// copies a run at a time. Only after BinEof said that bytes remain, so the
+// run is never empty.
+inline std::span<const std::uint8_t> BinTakeBytes(BinFile& file, std::size_t most) {
+    const auto first = static_cast<std::size_t>(file.nextIndex - 1);
+    const std::size_t count =
+        std::min(most, static_cast<std::size_t>(file.blockLength - file.nextIndex + 1));
+    file.nextIndex = static_cast<std::int16_t>(file.nextIndex + static_cast<std::int16_t>(count));
+    return {file.block.data() + first, count};
 }
 
 }  // namespace dadaze
