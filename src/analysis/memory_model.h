@@ -115,7 +115,9 @@ inline std::span<AddressState> StatesToPageEnd(Workspace& ws, std::uint16_t addr
 
 // An 8-bit two's-complement offset as a signed value, -128 to 127.
 inline std::int16_t SignExtend(std::uint8_t value) {
-    return static_cast<std::int16_t>(value < 0x80 ? value : value - 256);
+    // The conversion to a signed byte wraps (C++20): no branch, which random
+    // offsets would make guess wrong half of the time.
+    return static_cast<std::int8_t>(value);
 }
 
 }  // namespace dadaze
