@@ -9,9 +9,8 @@ namespace dadaze {
 namespace {
 
 // A path from `a` straight on to its end. Every target that it names and
-// that is still to be traced goes on the stack, without a branch: the frame
-// is always written and the depth grows only for such a target. False
-// where the walk in order would write a warning.
+// that is still to be traced goes on the stack. False where the walk in
+// order would write a warning.
 //
 // Every instruction pushes at most one frame and is traced once in a run,
 // so the depth stays below 65,536 + 1 (kTraceStackDepth) for an entry.
@@ -30,13 +29,16 @@ bool WalkStraightOn(Workspace& ws, std::uint32_t a, TraceFrame* stack, std::size
         const std::uint16_t named = NamedAddress(opcode, a, fetched);
         const AddressState namedState = StateAt(ws, named);
         // Every instruction stores the state of the address it names, most
-        // of them unchanged: cheaper than a branch that guesses wrong.
-        SetState(ws, named, NamedState(opcode.naming, namedState));
-        if (opcode.marks && namedState == AddressState::Unloaded) {
+        // of them unchanged, and always writes a frame, which counts only
+        // for a target still to be traced: all without a branch on what the
+        // instruction is, which real code leaves to chance.
+        const NamingOutcome outcome = OutcomeOf(opcode.naming, namedState);
+        SetState(ws, named, outcome.state);
+        if (outcome.unloaded != 0) {
             return false;
         }
         stack[depth] = TraceFrame{named, 0, opcode.rule, false};
-        depth += static_cast<std::size_t>(opcode.marks && IsTraceable(namedState));
+        depth += outcome.toTrace;
         if (opcode.ends) {
             return true;
         }

@@ -166,49 +166,74 @@ static_assert(kOpcodeFlows[0xBD].marks && !kOpcodeFlows[0xBD].ends);
 static_assert(kOpcodeFlows[0x96].directMask == 0xFFFF && kOpcodeFlows[0x96].naming == Naming::Data);
 static_assert(!kOpcodeFlows[0x00].defined && kOpcodeFlows[0x00].length == 1);
 
-// A row of states, indexed by a state's number (eight for a power of two;
-// the last is unused).
-using StateRow = std::array<AddressState, 8>;
+// What naming an address in some state does: the state the address takes,
+// and, for a mark, whether the target is still to be traced (toTrace) or is
+// not loaded at all (unloaded). A table look-up tells both without a branch
+// on whether the instruction marks at all, which real code leaves to chance.
+struct NamingOutcome {
+    AddressState state;
+    std::uint8_t toTrace;   // 1: trace the target first, its label waits
+    std::uint8_t unloaded;  // 1: the target is not loaded (a bad opcode there)
+};
 
-// The state an address takes from each naming, by the state it has: a data
-// reference turns Loaded into DataRef; a label goes only on an address
-// that is traced already (Code or a label) and never below a higher one.
-// An address not traced yet keeps its state: its mark traces it first.
-constexpr StateRow NamedStates(Naming naming) {
+// A row of outcomes, indexed by a state's number (eight for a power of two;
+// the last is unused).
+using NamingRow = std::array<NamingOutcome, 8>;
+
+// A data reference turns Loaded into DataRef; a label goes only on an
+// address that is traced already (Code or a label) and never below a higher
+// one. An address not traced yet keeps its state: its mark traces it first.
+constexpr NamingRow NamingRowOf(Naming naming) {
     using S = AddressState;
-    StateRow row = {S::Unloaded,  S::Loaded,     S::DataRef,     S::Code,
-                    S::SubrEntry, S::JumpTarget, S::VectorEntry, S::Unloaded};
-    auto at = [&row](S state) -> S& { return row[static_cast<std::size_t>(state)]; };
+    NamingRow row{};
+    for (std::size_t state = 0; state < row.size(); ++state) {
+        row[state].state = static_cast<S>(state < 7 ? state : 0);
+    }
+    auto at = [&row](S state) -> NamingOutcome& { return row[static_cast<std::size_t>(state)]; };
     switch (naming) {
         case Naming::None:
             break;
         case Naming::Data:
-            at(S::Loaded) = S::DataRef;
+            at(S::Loaded).state = S::DataRef;
             break;
         case Naming::Jump:
-            at(S::Code) = S::JumpTarget;
+            at(S::Code).state = S::JumpTarget;
             break;
         case Naming::Subroutine:
-            at(S::Code) = S::SubrEntry;
-            at(S::JumpTarget) = S::SubrEntry;
+            at(S::Code).state = S::SubrEntry;
+            at(S::JumpTarget).state = S::SubrEntry;
             break;
         case Naming::Vector:
-            at(S::Code) = S::VectorEntry;
-            at(S::JumpTarget) = S::VectorEntry;
-            at(S::SubrEntry) = S::VectorEntry;
+            at(S::Code).state = S::VectorEntry;
+            at(S::JumpTarget).state = S::VectorEntry;
+            at(S::SubrEntry).state = S::VectorEntry;
             break;
+    }
+    if (naming == Naming::Jump || naming == Naming::Subroutine) {
+        at(S::Loaded).toTrace = 1;
+        at(S::DataRef).toTrace = 1;
+        at(S::Unloaded).unloaded = 1;
     }
     return row;
 }
 
-inline constexpr std::array<StateRow, 5> kNamedState = {
-    NamedStates(Naming::None), NamedStates(Naming::Data), NamedStates(Naming::Jump),
-    NamedStates(Naming::Subroutine), NamedStates(Naming::Vector)};
+inline constexpr std::array<NamingRow, 5> kNamingRows = {
+    NamingRowOf(Naming::None), NamingRowOf(Naming::Data), NamingRowOf(Naming::Jump),
+    NamingRowOf(Naming::Subroutine), NamingRowOf(Naming::Vector)};
+
+// What `naming` does to an address in `state`.
+constexpr NamingOutcome OutcomeOf(Naming naming, AddressState state) {
+    return kNamingRows[static_cast<std::size_t>(naming)][static_cast<std::size_t>(state)];
+}
 
 // The state that `naming` gives an address in `state`.
-inline AddressState NamedState(Naming naming, AddressState state) {
-    return kNamedState[static_cast<std::size_t>(naming)][static_cast<std::size_t>(state)];
+constexpr AddressState NamedState(Naming naming, AddressState state) {
+    return OutcomeOf(naming, state).state;
 }
+
+static_assert(NamedState(Naming::Jump, AddressState::SubrEntry) == AddressState::SubrEntry);
+static_assert(OutcomeOf(Naming::Subroutine, AddressState::DataRef).toTrace == 1);
+static_assert(OutcomeOf(Naming::Data, AddressState::Unloaded).unloaded == 0);
 
 constexpr Naming NamingOf(MarkRule rule) {
     switch (rule) {

@@ -14,8 +14,11 @@
 
 namespace dadaze {
 
+// Loaded or DataRef, tested without a branch.
 inline bool IsTraceable(AddressState state) {
-    return state == AddressState::Loaded || state == AddressState::DataRef;
+    static_assert(static_cast<int>(AddressState::DataRef) ==
+                  static_cast<int>(AddressState::Loaded) + 1);
+    return static_cast<unsigned>(state) - static_cast<unsigned>(AddressState::Loaded) < 2u;
 }
 
 // Code or a label: the address has been traced.

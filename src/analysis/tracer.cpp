@@ -46,9 +46,10 @@ void Walk(Workspace& ws, std::uint16_t start) {
             // Every instruction stores the state of the address it names, most
             // of them unchanged: cheaper than a branch that guesses wrong. A
             // target not traced yet keeps its state until its mark is done.
-            SetState(ws, named, NamedState(opcode.naming, namedState));
+            const NamingOutcome outcome = OutcomeOf(opcode.naming, namedState);
+            SetState(ws, named, outcome.state);
             const std::uint32_t next = (a + opcode.length) & 0xFFFF;
-            if (opcode.marks && !IsTraced(namedState)) {
+            if ((outcome.toTrace | outcome.unloaded) != 0) {
                 if (!StartsInstructionAt(ws, named)) {
                     WarnBadOpcode(ws, named);
                 } else {
