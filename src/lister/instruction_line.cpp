@@ -26,12 +26,22 @@ std::string_view VectorName(const Workspace& ws, std::uint16_t address) {
     return "RSTLOC";
 }
 
+Field SlowAddressField(const Workspace& ws, std::uint16_t address, AddressState state,
+                       bool labelMode) {
+    if (state == AddressState::VectorEntry) {
+        return {WordOf(VectorName(ws, address)) | Later(WordOf("  "), 6), 6};
+    }
+    const TextWord digits = Hex4Text(address);
+    return labelMode ? Field{LabelText(ws, address, state, digits), 6}
+                     : OperandField(ws, address, state, digits);
+}
+
 char* AppendAddressField(char* at, const Workspace& ws, std::uint16_t address, bool labelMode,
                          bool showAddresses) {
     if (!labelMode || showAddresses) {
         at = AppendText(at, "   ");
     }
-    const Field field = AddressFieldOf(ws, address, StateAt(ws, address), labelMode);
+    const Field field = SlowAddressField(ws, address, StateAt(ws, address), labelMode);
     StoreWord(at, field.text);
     return AppendText(at + field.length, "   ");
 }

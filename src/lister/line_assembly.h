@@ -20,9 +20,21 @@ namespace dadaze {
 // The name of the vector slot that a VectorEntry address belongs to.
 std::string_view VectorName(const Workspace& ws, std::uint16_t address);
 
-// The label prefix of each address state, by its number; zero: no label.
-inline constexpr std::array<TextWord, 8> kLabelPrefixes = {
-    0, 0, WordOf("D_"), 0, WordOf("S_"), WordOf("L_"), 0, 0};
+// What the state of an address gives the field that shows it: the label's
+// prefix, and a mask that keeps the label (all ones) or the other form.
+struct LabelPiece {
+    TextWord prefix;     // "S_", "L_", "D_"; nothing without a label
+    TextWord keepLabel;  // all ones for a state that has a label
+};
+
+inline constexpr std::array<LabelPiece, 8> kLabelPieces = {{{0, 0},
+                                                            {0, 0},
+                                                            {WordOf("D_"), ~TextWord{0}},
+                                                            {0, 0},
+                                                            {WordOf("S_"), ~TextWord{0}},
+                                                            {WordOf("L_"), ~TextWord{0}},
+                                                            {0, 0},
+                                                            {0, 0}}};
 
 // The text of an address field without the blanks before it, filled up
 // with blanks to eight characters, and the length of the text itself.
@@ -31,35 +43,53 @@ struct Field {
     unsigned length;
 };
 
-// The three forms are built side by side in registers and one is kept: the
+// A vector's name, and the field of any address in label mode, for the
+// rare fields that do not take the quick way.
+Field SlowAddressField(const Workspace& ws, std::uint16_t address, AddressState state,
+                       bool labelMode);
+
+// The label or the "$" form of an operand's address, with `digits` its four
+// digits. Both are built side by side in registers and one is kept: the
 // states of neighbouring lines follow no pattern, so a branch here would
 // mostly guess wrong. Only a vector's name, rare, takes a branch.
-inline Field AddressFieldOf(const Workspace& ws, std::uint16_t address, AddressState state,
-                            bool labelMode) {
+inline Field OperandField(const Workspace& ws, std::uint16_t address, AddressState state,
+                          TextWord digits) {
     if (state == AddressState::VectorEntry) [[unlikely]] {
-        return {WordOf(VectorName(ws, address)) | Later(WordOf("  "), 6), 6};
+        return SlowAddressField(ws, address, state, false);
     }
-    const TextWord prefix = kLabelPrefixes[static_cast<std::size_t>(state)];
-    const TextWord digits = Hex4Text(address);
-    const TextWord label = prefix | Later(digits, 2) | Later(WordOf("  "), 6);
+    const LabelPiece piece = kLabelPieces[static_cast<std::size_t>(state)];
+    const TextWord label = piece.prefix | Later(digits, 2) | Later(WordOf("  "), 6);
     const TextWord number = WordOf("$") | Later(digits, 1) | Later(WordOf("   "), 5);
-    const bool labelled = prefix != 0;
-    const TextWord text = Choose(labelled, label, Choose(labelMode, WordOf("        "), number));
-    return {text, Choose(labelled || labelMode, 6u, 5u)};
+    return {(label & piece.keepLabel) | (number & ~piece.keepLabel),
+            5 + static_cast<unsigned>(piece.keepLabel & 1)};
+}
+
+// The label column's label or six blanks, filled up with blanks to eight.
+inline TextWord LabelText(const Workspace& ws, std::uint16_t address, AddressState state,
+                          TextWord digits) {
+    if (state == AddressState::VectorEntry) [[unlikely]] {
+        return SlowAddressField(ws, address, state, true).text;
+    }
+    const LabelPiece piece = kLabelPieces[static_cast<std::size_t>(state)];
+    const TextWord label = piece.prefix | Later(digits, 2) | Later(WordOf("  "), 6);
+    return (label & piece.keepLabel) | (WordOf("        ") & ~piece.keepLabel);
 }
 
 inline constexpr std::array<char, 16> kBlankRun = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-// The label column of a line for an address in `state`: three blanks with
-// the address column, the label or six blanks, three blanks.
-inline char* PutLabelColumn(char* at, const Workspace& ws, std::uint16_t address,
-                            AddressState state, bool showAddresses) {
-    // Blanks first, then the label over them: the blanks after it are there.
+// The address column (with `showAddresses`) and the label column of a line
+// for an address in `state`: "AAAA   LLLLLL   " or "LLLLLL   ".
+inline char* PutLineStart(char* at, const Workspace& ws, std::uint16_t address, AddressState state,
+                          bool showAddresses) {
+    const TextWord digits = Hex4Text(address);
+    // Blanks first, then the pieces over them: the blanks between are there.
+    // Without the address column the label covers the digits.
     std::memcpy(at, kBlankRun.data(), kBlankRun.size());
-    char* const label = at + (showAddresses ? 3 : 0);
-    StoreWord(label, AddressFieldOf(ws, address, state, true).text);
-    return label + 6 + 3;
+    StoreWord(at, digits | Later(WordOf("    "), 4));
+    char* const label = at + (showAddresses ? 7 : 0);
+    StoreWord(label, LabelText(ws, address, state, digits));
+    return label + 9;
 }
 
 struct LineEnd {
@@ -76,16 +106,16 @@ inline LineEnd PutInstruction(char* at, const Workspace& ws, std::uint16_t a, st
     std::memcpy(at, form.lead.data(), form.lead.size());
     char* const value = at + form.leadLength;
     // Both kinds of value are formed, and the form keeps one.
-    const auto relative = static_cast<std::uint16_t>(a + 2 + SignExtend(first));
-    const auto extended = static_cast<std::uint16_t>(first << 8 | second);
+    const auto relative = static_cast<std::uint32_t>(a + 2 + SignExtend(first));
+    const std::uint32_t extended = std::uint32_t{first} << 8 | second;
     const auto named =
         static_cast<std::uint16_t>((relative & form.relativeMask) | (extended & form.extendedMask) |
                                    (first & form.directMask));
-    const Field field = AddressFieldOf(ws, named, StateAt(ws, named), false);
-    const TextWord number = FirstChars(Hex4Text(extended), form.digits);
-    const TextWord text = Choose(form.addressField, field.text, number);
-    const unsigned valueLength = Choose(form.addressField, field.length, unsigned{form.digits});
-    StoreWord(value, text);
+    const Field field = OperandField(ws, named, StateAt(ws, named), Hex4Text(named));
+    const TextWord number = Hex4Text(static_cast<std::uint16_t>(extended)) & form.digitsMask;
+    const TextWord keepField = TextWord{0} - form.addressField;
+    StoreWord(value, (field.text & keepField) | (number & ~keepField));
+    const unsigned valueLength = (field.length & static_cast<unsigned>(keepField)) | form.digits;
     StoreWord(value + valueLength, form.suffix);
     return {value + valueLength + form.suffixLength, form.length};
 }

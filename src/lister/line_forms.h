@@ -17,6 +17,7 @@ namespace dadaze {
 struct LineForm {
     std::array<char, 16> lead;  // mnemonic field, the operand's first characters, blanks
     TextWord suffix;            // what follows the operand's value, to the line end
+    TextWord digitsMask;        // keeps the digits of a plain number's operand bytes
     // All ones for the reading of the operand bytes that an address field
     // shows, zero for the others. A plain number reads a relative address,
     // in vain.
@@ -26,8 +27,8 @@ struct LineForm {
     std::uint8_t leadLength;
     std::uint8_t digits;  // hex digits of the operand bytes, for a plain number
     std::uint8_t suffixLength;
-    std::uint8_t length;  // bytes of the instruction; 1 for an undefined opcode
-    bool addressField;    // the value is an address field, not a plain number
+    std::uint8_t length;        // bytes of the instruction; 1 for an undefined opcode
+    std::uint8_t addressField;  // 1: the value is an address field, 0: a plain number
 };
 
 // The operand's first characters, digits and line end, by class.
@@ -71,11 +72,13 @@ constexpr LineForm MakeLineForm(std::uint8_t opcode) {
     }
     form.leadLength = static_cast<std::uint8_t>(entry.mnemonic.size() + operand.lead.size());
     form.digits = operand.digits;
+    form.digitsMask =
+        operand.digits == 0 ? 0 : WordOf(std::string_view("\xFF\xFF\xFF\xFF", operand.digits));
     form.suffix = WordOf(operand.suffix);
     form.suffixLength = static_cast<std::uint8_t>(operand.suffix.size());
     const bool extended = addrClass == AddrClass::Extended;
     const bool direct = addrClass == AddrClass::Direct;
-    form.addressField = extended || direct || addrClass == AddrClass::Relative;
+    form.addressField = extended || direct || addrClass == AddrClass::Relative ? 1 : 0;
     form.relativeMask = static_cast<std::uint16_t>(extended || direct ? 0 : 0xFFFF);
     form.extendedMask = static_cast<std::uint16_t>(extended ? 0xFFFF : 0);
     form.directMask = static_cast<std::uint16_t>(direct ? 0xFFFF : 0);
@@ -95,7 +98,9 @@ constexpr std::array<LineForm, 256> MakeLineForms() {
 inline constexpr std::array<LineForm, 256> kLineForms = MakeLineForms();
 
 static_assert(kLineForms[0x86].leadLength == 10 && kLineForms[0x86].digits == 2);
-static_assert(kLineForms[0xBD].addressField && kLineForms[0xBD].extendedMask == 0xFFFF);
+static_assert(kLineForms[0xBD].addressField == 1 && kLineForms[0xBD].extendedMask == 0xFFFF);
+static_assert(kLineForms[0xCE].digitsMask == WordOf("\xFF\xFF\xFF\xFF") &&
+              kLineForms[0xBD].digitsMask == 0);
 static_assert(kLineForms[0xA6].suffixLength == 4 && kLineForms[0x01].leadLength == 5);
 static_assert(kLineForms[0x00].length == 1 && kLineForms[0xCE].length == 3);
 

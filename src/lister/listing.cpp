@@ -18,15 +18,6 @@ bool IsInstruction(AddressState state) {
     return static_cast<std::uint8_t>(state) >= static_cast<std::uint8_t>(AddressState::Code);
 }
 
-// The address column and the label column that begin every listing line.
-char* AppendLineStart(char* at, const Workspace& ws, std::uint16_t address, AddressState state,
-                      bool showAddresses) {
-    if (showAddresses) {
-        at = AppendHex4(at, address);
-    }
-    return PutLabelColumn(at, ws, address, state, showAddresses);
-}
-
 // The instruction lines from listAddress on, as long as one instruction
 // follows another. Each line is assembled in place in the stream's buffer
 // and taken in one go. The pages of the address are kept while the run
@@ -46,7 +37,7 @@ void WriteInstructionLines(Workspace& ws, std::int32_t& listAddress, bool showAd
         const std::uint8_t second =
             inPage ? bytes[place + 2] : ByteAt(ws, static_cast<std::uint16_t>(address + 2));
         char* at =
-            AppendLineStart(ReserveText(out, kLineRoom), ws, address, states[place], showAddresses);
+            PutLineStart(ReserveText(out, kLineRoom), ws, address, states[place], showAddresses);
         const LineEnd line = PutInstruction(at, ws, address, bytes[place], first, second);
         CommitText(out, line.end);
         const std::uint32_t next = a + static_cast<std::uint32_t>(line.length);
@@ -103,7 +94,7 @@ void WriteDataBlock(Workspace& ws, std::int32_t& listAddress, bool showAddresses
             onLine = 0;
             CommitText(out, at);
             at = AppendText(ReserveText(out, kLineRoom), "\r\n");
-            at = AppendText(AppendLineStart(at, ws, address, state, showAddresses), "FCB     $");
+            at = AppendText(PutLineStart(at, ws, address, state, showAddresses), "FCB     $");
         } else {
             at = AppendText(at, ",  $");
         }
