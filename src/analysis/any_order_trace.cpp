@@ -51,7 +51,7 @@ bool WalkStraightOn(Workspace& ws, std::uint32_t a, TraceFrame* stack, std::size
 // One entry with everything that it reaches. A target is labelled once its
 // own path is traced, or at once when another path traced it first.
 bool TraceEntry(Workspace& ws, std::uint16_t entry, MarkRule rule) {
-    TraceFrame* const stack = ws.traceStack.get();
+    TraceFrame* const stack = TraceStackOf(ws);
     stack[0] = TraceFrame{entry, 0, rule, false};
     std::size_t depth = 1;
     while (depth > 0) {

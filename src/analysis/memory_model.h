@@ -77,15 +77,20 @@ struct Workspace {
     VectorSlot swiSlot;
     VectorSlot irqSlot;
     bool sourceErrors = false;
-    std::unique_ptr<TraceFrame[]> traceStack;  // the tracer's walk, kTraceStackDepth frames
+    std::unique_ptr<TraceFrame[]>
+        traceStack;  // the tracer's walk, kTraceStackDepth frames, or none yet
     const BinPlatform* binPlatform = nullptr;  // image files' system calls; null: the real ones
     OutputGuard* outputGuard = nullptr;        // keeps the listing file from overwriting inputs
 };
 
 // Obtains memory page n and state page n for n = 0 to 255 in turn (clearing
-// each state page to Unloaded), then the tracer's stack. Stops the run with
-// status 203 when memory cannot be had.
+// each state page to Unloaded). Stops the run with status 203 when memory
+// cannot be had.
 void SetUpMemory(Workspace& ws);
+// The tracer's stack, obtained when a trace first needs it: a run that
+// traces nothing never takes its 393 KB. Stops the run with status 203 when
+// memory cannot be had.
+TraceFrame* TraceStackOf(Workspace& ws);
 
 inline std::uint8_t ByteAt(const Workspace& ws, std::uint16_t address) {
     return (*ws.memory.pages[address >> 8])[address & 0xFF];

@@ -25,7 +25,7 @@ void ApplyMark(Workspace& ws, std::uint16_t target, MarkRule rule) {
 // path on ws.traceStack until the target's own path, with everything it
 // names, is finished and labelled; then the path resumes (or ends).
 void Walk(Workspace& ws, std::uint16_t start) {
-    TraceFrame* const stack = ws.traceStack.get();
+    TraceFrame* const stack = TraceStackOf(ws);
     std::size_t depth = 0;
     std::uint32_t a = start;
     for (;;) {

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "analysis/memory_model.h"
+#include "analysis/tracer.h"
 #include "app/driver.h"
 #include "support/run_stop.h"
 #include "support/text_stream.h"
@@ -66,8 +67,8 @@ struct FailAllocation {
 };
 
 TEST(MemorySetUp, AnyFailedAllocationStopsWith203) {
-    // 0: memory page 0; 1: state page 0; 510, 511: the pages of FF; 512: the trace stack.
-    for (const long failing : {0L, 1L, 2L, 301L, 510L, 511L, 512L}) {
+    // 0: memory page 0; 1: state page 0; 510, 511: the pages of FF.
+    for (const long failing : {0L, 1L, 2L, 301L, 510L, 511L}) {
         auto ws = std::make_unique<Workspace>();
         const FailAllocation fail(failing);
         try {
@@ -82,11 +83,41 @@ TEST(MemorySetUp, AnyFailedAllocationStopsWith203) {
 
 TEST(MemorySetUp, AllAllocationsSucceedingSetsUpEverything) {
     auto ws = std::make_unique<Workspace>();
-    const FailAllocation fail(513);  // one more than the set-up makes
+    const FailAllocation fail(512);  // one more than the set-up makes
     SetUpMemory(*ws);
-    EXPECT_EQ(allocationsSoFar, 513);
-    EXPECT_NE(ws->traceStack, nullptr);
+    EXPECT_EQ(allocationsSoFar, 512);
     EXPECT_EQ(StateAt(*ws, 0xFFFF), AddressState::Unloaded);
+    // The tracer's stack waits until a trace needs it.
+    EXPECT_EQ(ws->traceStack, nullptr);
+}
+
+TEST(MemorySetUp, TraceStackComesWithTheFirstTraceAndItsFailureStopsWith203) {
+    auto ws = std::make_unique<Workspace>();
+    SetUpMemory(*ws);
+    SetByte(*ws, 0x1000, 0x39);  // RTS
+    SetState(*ws, 0x1000, AddressState::Loaded);
+    ws->codeList[0] = 0x1000;
+    ws->codeCount = 1;
+    {
+        const FailAllocation fail(0);
+        try {
+            RunAnalysis(*ws);
+            ADD_FAILURE() << "the trace went on without its stack";
+        } catch (const RunStop& stop) {
+            EXPECT_EQ(stop.status, 203);
+            EXPECT_EQ(stop.message, "Run-time error 203 : not enough memory for the trace");
+        }
+    }
+    // Nothing was traced; now the stack is had, and the trace takes place.
+    EXPECT_EQ(ws->traceStack, nullptr);
+    EXPECT_EQ(StateAt(*ws, 0x1000), AddressState::Loaded);
+    {
+        const FailAllocation fail(1);
+        RunAnalysis(*ws);
+        EXPECT_EQ(allocationsSoFar, 1);
+    }
+    EXPECT_NE(ws->traceStack, nullptr);
+    EXPECT_EQ(StateAt(*ws, 0x1000), AddressState::JumpTarget);
 }
 
 TEST(MemorySetUp, MemoryComesBeforeTheCommandFile) {
