@@ -321,7 +321,9 @@ TEST(RoundTrip, GeneratedImagesAssembleToTheirBytes) {
             loaded[static_cast<std::size_t>(region.start) + k] =
                 static_cast<unsigned char>(region.bytes[k]);
         }
-        const std::string name = "R" + std::to_string(r + 1) + ".BIN";
+        std::string name = "R";
+        name += std::to_string(r + 1);
+        name += ".BIN";
         WriteFile(dir / name, region.bytes);
         commands += "LOAD " + name + " " + Hex4(region.start) + "\r\n";
         const int size = static_cast<int>(region.bytes.size()) - 3;
@@ -331,7 +333,8 @@ TEST(RoundTrip, GeneratedImagesAssembleToTheirBytes) {
             for (int e = k; e < k + 16 && e < (isSweep ? 512 : 300); ++e) {
                 const int offset =
                     isSweep ? 6 * e : static_cast<int>(random() % static_cast<unsigned>(size));
-                line += " " + Hex4(region.start + offset);
+                line += ' ';
+                line += Hex4(region.start + offset);
             }
             entryLines.push_back(line + "\r\n");
         }
