@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing dadaze need, when
 # some are missing: the compilers, CMake, GoogleTest, Google Benchmark, the
-# clang tools for the static checks and fuzzing, and crasm for the round
-# trip of the listing through an assembler.
+# clang tools for the static checks and fuzzing, crasm for the round trip of
+# the listing through an assembler, dpkg-dev and lintian to build and check
+# the Debian package, and man-db to render its manual pages.
 set -euo pipefail
-packages=(cmake g++ clang clang-tidy clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev crasm)
+packages=(cmake g++ clang clang-tidy clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev crasm
+  dpkg-dev lintian man-db)
 need=()
 for pkg in "${packages[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
