@@ -16,6 +16,7 @@ namespace dadaze {
 struct TextOut;
 struct TextIn;
 struct BinPlatform;
+struct OutputGuard;
 
 // Ranked Unloaded < Loaded < DataRef < Code < JumpTarget < SubrEntry <
 // VectorEntry; the numbers are not the ranking.
@@ -77,6 +78,7 @@ struct Workspace {
     bool sourceErrors = false;
     std::unique_ptr<TraceFrame[]> traceStack;  // the tracer's walk, kTraceStackDepth frames
     const BinPlatform* binPlatform = nullptr;  // image files' system calls; null: the real ones
+    OutputGuard* outputGuard = nullptr;        // keeps the listing file from overwriting inputs
 };
 
 // Obtains memory page n and state page n for n = 0 to 255 in turn (clearing

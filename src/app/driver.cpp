@@ -1,9 +1,5 @@
 #include "app/driver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <memory>
 #include <string_view>
@@ -12,6 +8,9 @@
 #include "analysis/tracer.h"
 #include "commandfile/command_reader.h"
 #include "lister/listing.h"
+#include "support/file_identity.h"
+#include "support/output_guard.h"
+#include "support/run_files.h"
 #include "support/text_stream.h"
 
 namespace dadaze {
@@ -56,28 +55,16 @@ void ReportNotOpened(TextOut& console, const std::string& name) {
     PutLine(console, " Error - Could not open file : " + name);
 }
 
-// The command file, or -1. A directory opens on POSIX but holds no text.
-int OpenCommandFile(const std::string& name, struct stat& info) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// The listing file, created or emptied, or -1. A name that leads to the
-// command file itself is refused, so that the input is never emptied.
-int CreateListing(const std::string& name, const struct stat& commandInfo) {
-    struct stat existing {};
-    if (::stat(name.c_str(), &existing) == 0 && existing.st_dev == commandInfo.st_dev &&
-        existing.st_ino == commandInfo.st_ino) {
-        return -1;
-    }
-    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// The command-file, analysis and listing phases, with the listing file held
+// back from being emptied until every input is known.
+void RunPhases(Workspace& ws, OutputGuard& guard) {
+    ReadCommandFile(ws);
+    ReleaseOutput(guard);
+    RunAnalysis(ws);
+    // Messages and warnings reach the console, and their writes are tested,
+    // before the listing takes its first byte, wherever the two lead.
+    FlushTextOut(*ws.console);
+    WriteListing(ws);
 }
 
 }  // namespace
@@ -108,9 +95,9 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
     ws->console = &console;
     SetUpMemory(*ws);
 
-    struct stat commandInfo {};
-    const int commandFd = OpenCommandFile(commandName, commandInfo);
-    if (commandFd < 0) {
+    FileIdentity commandIdentity;
+    const int commandFd = OpenCommandFile(commandName);
+    if (commandFd < 0 || !IdentityOfOpen(commandFd, commandIdentity)) {
         ReportNotOpened(console, commandName);
         return kExitNoCommandFile;
     }
@@ -118,11 +105,14 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
     OpenTextIn(*commandFile, commandFd, commandName, true);
     ws->commandFile = commandFile.get();
 
+    // The listing file is created, but an existing one is not emptied yet:
+    // it might be one of the inputs (the guard finds out).
+    OutputGuard guard;
     std::unique_ptr<TextOut> listingFile;
     if (outputName.empty()) {
         ws->listing = &console;
     } else {
-        const int listingFd = CreateListing(outputName, commandInfo);
+        const int listingFd = CreateListingFile(outputName);
         if (listingFd < 0) {
             ReportNotOpened(console, outputName);
             return kExitNoListing;
@@ -130,6 +120,12 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
         listingFile = std::make_unique<TextOut>();
         OpenTextOut(*listingFile, listingFd, outputName, true);
         ws->listing = listingFile.get();
+        if (!ArmOutputGuard(guard, listingFd, outputName) ||
+            SameFile(guard.identity, commandIdentity)) {
+            ReportNotOpened(console, outputName);
+            return kExitNoListing;
+        }
+        ws->outputGuard = &guard;
     }
     ws->showAddresses = ShowAddressesFor(outputName);
 
@@ -141,9 +137,7 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
     }
     ws->sourceErrors = false;
 
-    ReadCommandFile(*ws);
-    RunAnalysis(*ws);
-    WriteListing(*ws);
+    RunPhases(*ws, guard);
 
     if (listingFile) {
         CloseTextOut(*listingFile);

@@ -7,9 +7,9 @@
 #include <cerrno>
 
 #include <csignal>
-#include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/driver.h"
@@ -18,8 +18,9 @@
 
 namespace {
 
-// Writes what a stop has to say, as far as standard output still takes it.
-void WriteStopMessage(dadaze::TextOut& console, const std::string& message) {
+// Writes what a stop has to say, as far as standard output still takes it:
+// first the console text that waits, then the message on a line of its own.
+void WriteStopMessage(dadaze::TextOut& console, std::string_view message) {
     try {
         dadaze::FlushTextOut(console);
     } catch (const dadaze::RunStop&) {
@@ -29,6 +30,9 @@ void WriteStopMessage(dadaze::TextOut& console, const std::string& message) {
         return;
     }
     try {
+        if (console.lineOpen) {
+            dadaze::EndLine(console);
+        }
         dadaze::PutLine(console, message);
         dadaze::FlushTextOut(console);
     } catch (const dadaze::RunStop&) {
@@ -52,6 +56,13 @@ void HoldClosedStandardDescriptors() {
     }
 }
 
+// The console lives outside the heap: it is there before anything is
+// allocated, so that even a first allocation that fails can be reported.
+dadaze::TextOut console;
+
+constexpr std::string_view kOutOfMemory = "Run-time error 203 : out of memory";
+constexpr int kOutOfMemoryStatus = 203;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,18 +74,17 @@ int main(int argc, char** argv) {
     // with EFBIG and the run stops with that status instead of dying.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    auto console = std::make_unique<dadaze::TextOut>();
-    dadaze::OpenTextOut(*console, STDOUT_FILENO, "standard output", false);
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {
-        const int status = dadaze::RunDadaze(arguments, *console);
-        dadaze::FlushTextOut(*console);
+        dadaze::OpenTextOut(console, STDOUT_FILENO, "standard output", false);
+        const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+        const int status = dadaze::RunDadaze(arguments, console);
+        dadaze::FlushTextOut(console);
         return status;
     } catch (const dadaze::RunStop& stop) {
-        WriteStopMessage(*console, stop.message);
+        WriteStopMessage(console, stop.message);
         return stop.status;
     } catch (const std::bad_alloc&) {
-        WriteStopMessage(*console, "Run-time error 203 : out of memory");
-        return 203;
+        WriteStopMessage(console, kOutOfMemory);
+        return kOutOfMemoryStatus;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "support/bin_file.h"
 #include "support/dos_names.h"
+#include "support/output_guard.h"
 #include "support/text_stream.h"
 
 namespace dadaze {
@@ -17,7 +18,15 @@ void ReportLoadError(Workspace& ws, std::string_view text, const std::string& na
 }  // namespace
 
 void LoadImageFile(Workspace& ws, const std::string& name, std::uint16_t start) {
-    const std::optional<std::string> path = FindDosName(name);
+    bool lookupFailed = false;
+    const std::optional<std::string> path = FindDosName(name, lookupFailed);
+    if (lookupFailed) {
+        // The file meant may be the listing, and may be missed or mistaken.
+        NoteUnidentifiedInput(ws.outputGuard);
+    }
+    if (path) {
+        GuardInputName(ws.outputGuard, *path);
+    }
     std::int64_t size = 0;
     if (!path || !FileSizeOf(*path, size) || size <= 0) {
         ReportLoadError(ws, " Error - File missing or empty : ", name);
@@ -26,6 +35,8 @@ void LoadImageFile(Workspace& ws, const std::string& name, std::uint16_t start) 
     const BinPlatform& platform = ws.binPlatform ? *ws.binPlatform : kPosixBinPlatform;
     BinFile file;
     BinOpen(file, *path, *ws.console, platform);
+    // The name may have led elsewhere by the time the file was opened.
+    GuardInputFile(ws.outputGuard, file.handle);
     bool wrapped = false;
     bool overlap = false;
     std::uint16_t address = start;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "support/interrupted.h"
 #include "support/keyboard.h"
 #include "support/run_stop.h"
 #include "support/text_stream.h"
@@ -15,27 +16,19 @@ namespace dadaze {
 namespace {
 
 int PosixOpen(const char* path) {
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return RetryInterrupted([&] { return ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC); });
 }
 
 ssize_t PosixRead(int fd, void* into, std::size_t count) {
-    ssize_t n;
-    do {
-        n = ::read(fd, into, count);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return RetryInterrupted([&] { return ::read(fd, into, count); });
 }
 
 bool PosixSkip(int fd, off_t count) {
-    return ::lseek(fd, count, SEEK_CUR) >= 0;
+    return RetryInterrupted([&] { return ::lseek(fd, count, SEEK_CUR); }) >= 0;
 }
 
 int PosixClose(int fd) {
-    return ::close(fd);
+    return CloseDescriptor(fd);
 }
 
 // Writes a message of the reader and ends the run; the message stands on the
@@ -114,16 +107,19 @@ bool FileSizeOf(const std::string& path, std::int64_t& size) {
     // writer, and opening a device can act on it (a tape rewinds, a line
     // comes up).
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (RetryInterrupted([&] { return ::stat(path.c_str(), &info); }) != 0 ||
+        !S_ISREG(info.st_mode)) {
         return false;
     }
     // Non-blocking all the same, in case the name now leads somewhere else.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = RetryInterrupted(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0) {
         return false;
     }
-    const bool measured = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const bool closed = ::close(fd) == 0;
+    const bool measured =
+        RetryInterrupted([&] { return ::fstat(fd, &info); }) == 0 && S_ISREG(info.st_mode);
+    const bool closed = CloseDescriptor(fd) == 0;
     if (!measured || !closed) {
         return false;
     }
@@ -142,11 +138,13 @@ struct KeyboardSession {
     ~KeyboardSession() { Close(); }
     KeyboardSession(const KeyboardSession&) = delete;
     KeyboardSession& operator=(const KeyboardSession&) = delete;
-    void Close() {
-        if (open) {
-            open = false;
-            platform.closeKeyboard();
+    // The error number when the terminal's mode could not be restored, else 0.
+    int Close() {
+        if (!open) {
+            return 0;
         }
+        open = false;
+        return platform.closeKeyboard() ? 0 : errno;
     }
 };
 
@@ -176,9 +174,14 @@ bool AskAbortRetryIgnore(int errorNumber, TextOut& console, const BinPlatform& p
             break;
         }
     }
-    keyboard.Close();
+    const int restoreError = keyboard.Close();
     PutChar(console, answer);
     EndLine(console);
+    // A terminal left without echo is a failure the operator must hear of,
+    // whatever the answer was.
+    if (restoreError != 0) {
+        StopOnSystemError(restoreError, "restoring the terminal's mode");
+    }
     if (answer == 'A') {
         StopRun(errorNumber);
     }

@@ -23,7 +23,7 @@ struct BinPlatform {
     bool (*skip)(int fd, off_t count);                       // move forward; false and errno
     int (*close)(int fd);                                    // as close(2)
     bool (*openKeyboard)();   // single-key mode on the terminal; false when there is none
-    void (*closeKeyboard)();  // the terminal's own mode again
+    bool (*closeKeyboard)();  // the terminal's own mode again; false and errno when it fails
     bool (*keyWaiting)();
     std::uint8_t (*getKey)();  // a key without a character gives 0
 };

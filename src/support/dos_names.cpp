@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <vector>
+#include <cerrno>
+
+#include "support/interrupted.h"
 
 namespace dadaze {
 
@@ -29,16 +31,41 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool IsMissing(int error) {
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// The next entry of `dir`, or null at the end; `failed` is set when the
+// directory could not be read to its end.
+const dirent* NextEntry(DIR* dir, bool& failed) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry != nullptr || errno == 0) {
+            return entry;
+        }
+        if (errno != EINTR) {
+            failed = true;
+            return nullptr;
+        }
+    }
+}
+
 // The entry of `directory` whose name equals `component` ignoring ASCII
 // letter case; of several, the first in byte order, so the choice is stable.
+// `failed` is set when the directory could not be searched to its end.
 std::optional<std::string> FindIgnoringCase(const std::string& directory,
-                                            std::string_view component) {
-    DIR* dir = ::opendir(directory.c_str());
+                                            std::string_view component, bool& failed) {
+    DIR* dir = nullptr;
+    do {
+        dir = ::opendir(directory.c_str());
+    } while (dir == nullptr && errno == EINTR);
     if (dir == nullptr) {
+        failed = failed || !IsMissing(errno);
         return std::nullopt;
     }
     std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = NextEntry(dir, failed)) {
         const std::string_view entryName(entry->d_name);
         if (EqualIgnoringCase(entryName, component) && (!best || entryName < *best)) {
             best = std::string(entryName);
@@ -48,14 +75,27 @@ std::optional<std::string> FindIgnoringCase(const std::string& directory,
     return best;
 }
 
-bool Exists(const std::string& path) {
+// Whether the entry exists exactly as named; `failed` is set when that could
+// not be told (the search by letter case that follows might then find
+// another file than the one meant).
+bool Exists(const std::string& path, bool& failed) {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    if (RetryInterrupted([&] { return ::lstat(path.c_str(), &info); }) == 0) {
+        return true;
+    }
+    failed = failed || !IsMissing(errno);
+    return false;
 }
 
 }  // namespace
 
 std::optional<std::string> FindDosName(std::string_view dosName) {
+    bool lookupFailed = false;
+    return FindDosName(dosName, lookupFailed);
+}
+
+std::optional<std::string> FindDosName(std::string_view dosName, bool& lookupFailed) {
+    lookupFailed = false;
     std::string name(dosName);
     for (char& c : name) {
         if (c == '\\') {
@@ -91,11 +131,13 @@ std::optional<std::string> FindDosName(std::string_view dosName) {
         if (!joined.empty() && joined.back() != '/') {
             joined.push_back('/');
         }
-        if (component == "." || component == ".." || Exists(joined + std::string(component))) {
+        if (component == "." || component == ".." ||
+            Exists(joined + std::string(component), lookupFailed)) {
             path = joined + std::string(component);
             continue;
         }
-        const std::optional<std::string> match = FindIgnoringCase(directory, component);
+        const std::optional<std::string> match =
+            FindIgnoringCase(directory, component, lookupFailed);
         if (!match) {
             return std::nullopt;
         }

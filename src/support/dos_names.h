@@ -11,5 +11,8 @@ namespace dadaze {
 
 // The host path of an existing entry, or nothing when some component is missing.
 std::optional<std::string> FindDosName(std::string_view dosName);
+// The same; `lookupFailed` tells that nothing was found because a directory
+// could not be searched, not because the name is missing.
+std::optional<std::string> FindDosName(std::string_view dosName, bool& lookupFailed);
 
 }  // namespace dadaze

@@ -21,18 +21,21 @@ constexpr int kEscapeWaitMs = 100;
 // What a vanished terminal answers: the prompt takes it as Abort and ends.
 constexpr std::uint8_t kTerminalGone = 'A';
 
-constexpr std::array<int, 4> kRestoringSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Signals that end the run (or stop it for a while) and so must find the
+// terminal in its own mode; SIGCONT brings the prompt's mode back.
+constexpr std::array<int, 6> kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 
 // The one terminal of the process. It lives outside the Workspace because the
-// signal handler must reach it.
+// signal handlers must reach it.
 struct Keyboard {
     int fd = -1;
     struct termios savedMode {};
+    struct termios singleKeyMode {};
     bool gone = false;                       // a read found the terminal hung up
     std::array<std::uint8_t, 32> pending{};  // bytes read but not yet taken as keys
     std::size_t pendingCount = 0;
-    std::array<struct sigaction, kRestoringSignals.size()> previous{};
-    std::array<bool, kRestoringSignals.size()> handled{};
+    std::array<struct sigaction, kHandledSignals.size()> previous{};
+    std::array<bool, kHandledSignals.size()> handled{};
 };
 
 Keyboard keyboard;
@@ -45,45 +48,81 @@ bool SetMode(int fd, const struct termios& mode) {
     return result == 0;
 }
 
-// Gives the terminal its mode back, then lets the signal do what it would
-// have done without us: the handler runs with the signal blocked, so the
-// raised one arrives, with the default action, as soon as it returns.
-extern "C" void RestoreAndRedeliver(int signalNumber) {
-    const int savedErrno = errno;
-    if (keyboard.fd >= 0) {
-        ::tcsetattr(keyboard.fd, TCSANOW, &keyboard.savedMode);
-    }
+void SetDefaultAction(int signalNumber) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     ::sigaction(signalNumber, &standard, nullptr);
+}
+
+// Takes effect with the signal's default action from inside its handler,
+// where it is blocked: raised, then let through.
+void RaiseWithDefaultAction(int signalNumber) {
+    SetDefaultAction(signalNumber);
     ::raise(signalNumber);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+void InstallHandler(std::size_t index);
+
+// The terminal's own mode back, then what the signal would have done
+// without us. A stop (Ctrl-Z) comes back here when the run is continued:
+// the prompt's mode is taken again and the prompt goes on taking keys.
+extern "C" void OnSignal(int signalNumber) {
+    const int savedErrno = errno;
+    if (signalNumber == SIGCONT) {
+        if (keyboard.fd >= 0) {
+            SetMode(keyboard.fd, keyboard.singleKeyMode);
+        }
+        errno = savedErrno;
+        return;
+    }
+    if (keyboard.fd >= 0) {
+        SetMode(keyboard.fd, keyboard.savedMode);
+    }
+    RaiseWithDefaultAction(signalNumber);
+    if (signalNumber == SIGTSTP) {
+        InstallHandler(static_cast<std::size_t>(
+            std::find(kHandledSignals.begin(), kHandledSignals.end(), SIGTSTP) -
+            kHandledSignals.begin()));
+        if (keyboard.fd >= 0) {
+            SetMode(keyboard.fd, keyboard.singleKeyMode);
+        }
+    }
     errno = savedErrno;
 }
 
+void InstallHandler(std::size_t index) {
+    struct sigaction handling {};
+    handling.sa_handler = OnSignal;
+    sigemptyset(&handling.sa_mask);
+    for (int other : kHandledSignals) {
+        sigaddset(&handling.sa_mask, other);
+    }
+    ::sigaction(kHandledSignals[index], &handling, nullptr);
+}
+
 void InstallSignalHandlers() {
-    for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
         keyboard.handled[i] = false;
         struct sigaction current {};
-        if (::sigaction(kRestoringSignals[i], nullptr, &current) != 0 ||
+        if (::sigaction(kHandledSignals[i], nullptr, &current) != 0 ||
             current.sa_handler == SIG_IGN) {
             continue;  // an ignored signal (nohup) stays ignored
         }
-        struct sigaction restoring {};
-        restoring.sa_handler = RestoreAndRedeliver;
-        sigemptyset(&restoring.sa_mask);
-        for (int other : kRestoringSignals) {
-            sigaddset(&restoring.sa_mask, other);
-        }
-        keyboard.handled[i] =
-            ::sigaction(kRestoringSignals[i], &restoring, &keyboard.previous[i]) == 0;
+        keyboard.previous[i] = current;
+        InstallHandler(i);
+        keyboard.handled[i] = true;
     }
 }
 
 void RemoveSignalHandlers() {
-    for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
         if (keyboard.handled[i]) {
-            ::sigaction(kRestoringSignals[i], &keyboard.previous[i], nullptr);
+            ::sigaction(kHandledSignals[i], &keyboard.previous[i], nullptr);
             keyboard.handled[i] = false;
         }
     }
@@ -182,14 +221,18 @@ bool OpenKeyboard() {
     keyboard.pendingCount = 0;
     // The handlers see the terminal and its saved mode before the mode changes,
     // so that a signal at any moment from here on finds something to restore.
+    keyboard.singleKeyMode = keyboard.savedMode;
+    keyboard.singleKeyMode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    keyboard.singleKeyMode.c_cc[VMIN] = 1;
+    keyboard.singleKeyMode.c_cc[VTIME] = 0;
     keyboard.fd = fd;
     InstallSignalHandlers();
-    struct termios single = keyboard.savedMode;
-    single.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    single.c_cc[VMIN] = 1;
-    single.c_cc[VTIME] = 0;
-    if (!SetMode(fd, single)) {
+    if (!SetMode(fd, keyboard.singleKeyMode)) {
+        const int error = errno;
+        // Nothing changed; the mode it has is the terminal's own.
+        keyboard.savedMode = keyboard.singleKeyMode;
         CloseKeyboard();
+        errno = error;
         return false;
     }
     // Keys typed before the prompt are not answers to it.
@@ -197,17 +240,22 @@ bool OpenKeyboard() {
     return true;
 }
 
-void CloseKeyboard() {
+bool CloseKeyboard() {
     if (keyboard.fd < 0) {
-        return;
+        return true;
     }
-    // The mode first: a signal that comes after it but before the handlers are
-    // gone only restores the same mode again.
-    SetMode(keyboard.fd, keyboard.savedMode);
+    // The handlers go first, so that none puts the prompt's mode back after
+    // the terminal's own mode was restored.
     RemoveSignalHandlers();
+    // A terminal that has hung up has no mode left to restore, and no one
+    // at it is left without echo.
+    const bool restored = SetMode(keyboard.fd, keyboard.savedMode) || keyboard.gone;
+    const int error = errno;
     ::close(keyboard.fd);
     keyboard.fd = -1;
     keyboard.pendingCount = 0;
+    errno = error;
+    return restored;
 }
 
 bool KeyWaiting() {

@@ -11,10 +11,13 @@ namespace dadaze {
 // Opens the controlling terminal, puts it into single-key mode without echo
 // and throws away what was typed before; false when there is no terminal.
 // Until CloseKeyboard, SIGINT, SIGTERM, SIGHUP and SIGQUIT first give the
-// terminal its own mode back and then take their usual effect.
+// terminal its own mode back and then take their usual effect; SIGTSTP gives
+// it back and stops the process, and when the process is continued the
+// single-key mode is taken again.
 bool OpenKeyboard();
-// Puts the terminal back into the mode it had and closes it.
-void CloseKeyboard();
+// Puts the terminal back into the mode it had and closes it; false (errno
+// set) when the mode could not be restored.
+bool CloseKeyboard();
 // Whether a key is waiting; the key is not taken.
 bool KeyWaiting();
 // Waits for one key and takes it; a key without a character (a function or

@@ -14,7 +14,9 @@ void StopRun(int status, std::string message) {
 }
 
 void StopOnSystemError(int errorNumber, const std::string& what) {
-    const int status = (errorNumber == ENOSPC) ? kMediumFull : errorNumber;
+    // An exhausted disk quota is the same to the user as a full disk.
+    const bool full = errorNumber == ENOSPC || errorNumber == EDQUOT;
+    const int status = full ? kMediumFull : errorNumber;
     StopRun(status, "Run-time error " + std::to_string(status) + " : " + what + " (" +
                         std::strerror(errorNumber) + ")");
 }

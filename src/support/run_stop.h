@@ -16,7 +16,7 @@ struct RunStop {
 [[noreturn]] void StopRun(int status, std::string message = {});
 
 // Ends the run after a failed system call: the status is its errno, and
-// a full medium (ENOSPC) is reported as 101.
+// a full medium (ENOSPC, or EDQUOT for a full quota) is reported as 101.
 [[noreturn]] void StopOnSystemError(int errorNumber, const std::string& what);
 
 }  // namespace dadaze

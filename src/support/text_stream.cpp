@@ -6,15 +6,16 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "support/interrupted.h"
 #include "support/run_stop.h"
 
 namespace dadaze {
 
 namespace {
 
-// Blocks until the descriptor takes more output; false when even waiting fails.
-bool WaitUntilWritable(int fd) {
-    pollfd request{fd, POLLOUT, 0};
+// Blocks until the descriptor is ready for `events`; false when even waiting fails.
+bool WaitUntilReady(int fd, short events) {
+    pollfd request{fd, events, 0};
     for (;;) {
         if (::poll(&request, 1, -1) >= 0) {
             return true;
@@ -33,6 +34,7 @@ void OpenTextOut(TextOut& out, int fd, std::string what, bool owns) {
     out.ownsFd = owns;
     out.what = std::move(what);
     out.used = 0;
+    out.lineOpen = false;
 }
 
 void OpenTextOutCapture(TextOut& out, std::string& sink) {
@@ -41,6 +43,7 @@ void OpenTextOutCapture(TextOut& out, std::string& sink) {
     out.ownsFd = false;
     out.what = "memory";
     out.used = 0;
+    out.lineOpen = false;
 }
 
 void FlushTextOut(TextOut& out) {
@@ -48,8 +51,12 @@ void FlushTextOut(TextOut& out) {
     // Clear first: a stop in the middle must not leave text that a later
     // flush (the one main makes on the way out) would try to write again.
     out.used = 0;
+    if (pending == 0) {
+        return;
+    }
     if (out.capture != nullptr) {
         out.capture->append(out.buffer.data(), pending);
+        out.lineOpen = out.buffer[pending - 1] != '\n';
         return;
     }
     std::size_t done = 0;
@@ -62,7 +69,7 @@ void FlushTextOut(TextOut& out) {
             }
             // A descriptor inherited in non-blocking mode (a pipe, a terminal)
             // is not failing when it is momentarily full: wait until it drains.
-            if ((error == EAGAIN || error == EWOULDBLOCK) && WaitUntilWritable(out.fd)) {
+            if ((error == EAGAIN || error == EWOULDBLOCK) && WaitUntilReady(out.fd, POLLOUT)) {
                 continue;
             }
             StopOnSystemError(error, "writing " + out.what);
@@ -72,6 +79,7 @@ void FlushTextOut(TextOut& out) {
             StopOnSystemError(ENOSPC, "writing " + out.what);
         }
         done += static_cast<std::size_t>(n);
+        out.lineOpen = out.buffer[done - 1] != '\n';
     }
 }
 
@@ -80,7 +88,7 @@ void CloseTextOut(TextOut& out) {
     if (out.ownsFd && out.fd >= 0) {
         const int fd = out.fd;
         out.fd = -1;
-        if (::close(fd) != 0) {
+        if (CloseDescriptor(fd) != 0) {
             StopOnSystemError(errno, "closing " + out.what);
         }
     }
@@ -120,10 +128,15 @@ void RefillTextIn(TextIn& in) {
     for (;;) {
         const ssize_t n = ::read(in.fd, in.buffer.data(), in.buffer.size());
         if (n < 0) {
-            if (errno == EINTR) {
+            const int error = errno;
+            if (error == EINTR) {
                 continue;
             }
-            StopOnSystemError(errno, "reading " + in.what);
+            // A descriptor in non-blocking mode that has nothing yet is not failing.
+            if ((error == EAGAIN || error == EWOULDBLOCK) && WaitUntilReady(in.fd, POLLIN)) {
+                continue;
+            }
+            StopOnSystemError(error, "reading " + in.what);
         }
         in.length = static_cast<std::size_t>(n);
         in.atEnd = (n == 0);
@@ -132,8 +145,9 @@ void RefillTextIn(TextIn& in) {
 }
 
 void CloseTextIn(TextIn& in) {
+    // Nothing was written to the command file, so a failed close loses nothing.
     if (in.ownsFd && in.fd >= 0) {
-        ::close(in.fd);
+        CloseDescriptor(in.fd);
     }
     in.fd = -1;
 }

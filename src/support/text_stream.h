@@ -21,6 +21,7 @@ struct TextOut {
     std::string what;                // "standard output" or the file name, for messages
     std::array<char, kTextBufferSize> buffer{};
     std::size_t used = 0;
+    bool lineOpen = false;  // the last byte delivered did not end a line
 };
 
 // Binds `out` to an open descriptor; `owns` makes CloseTextOut close it.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@ struct FakeSystem {
     std::vector<off_t> readPositions;  // where each read was made
     int skipError = 0;                 // errno for a failing skip; 0: skips work
     int closeError = 0;                // errno for a failing close; 0: closes work
+    int restoreError = 0;              // errno for a terminal whose mode cannot be restored
     bool terminal = true;
     std::string typedAhead;  // keys waiting when the keyboard opens
     std::string keys;        // keys pressed at the prompt, in order
@@ -92,9 +94,11 @@ bool FakeOpenKeyboard() {
     return true;
 }
 
-void FakeCloseKeyboard() {
+bool FakeCloseKeyboard() {
     ++fake.keyboardCloses;
     fake.keyboardOpen = false;
+    errno = fake.restoreError;
+    return fake.restoreError == 0;
 }
 
 bool FakeKeyWaiting() {
@@ -410,6 +414,19 @@ TEST_F(BinFileTest, PlatformFailuresStopWithTheirErrorNumber) {
         EXPECT_EQ(outcome.console, ReadErrorLine(EIO) + kPrompt + "I\r\nFile Seek Error code " +
                                        std::to_string(ESPIPE) + "\r\n");
         EXPECT_EQ(outcome.stopStatus, ESPIPE);
+    }
+    {
+        SCOPED_TRACE("the terminal's mode cannot be restored: the answer shows, then the stop");
+        fake = FakeSystem{};
+        fake.readErrors = {EIO};
+        fake.keys = "r";
+        fake.restoreError = ENOTTY;
+        const Outcome outcome = ReadThrough(path);
+        EXPECT_EQ(outcome.console, ReadErrorLine(EIO) + kPrompt + "R\r\n");
+        EXPECT_EQ(outcome.stopStatus, ENOTTY);
+        EXPECT_EQ(outcome.stopMessage, "Run-time error " + std::to_string(ENOTTY) +
+                                           " : restoring the terminal's mode (" +
+                                           std::strerror(ENOTTY) + ")");
     }
     {
         SCOPED_TRACE("close");

@@ -241,7 +241,9 @@ ssize_t FailFirstRead(int fd, void* into, std::size_t count) {
 bool KeyboardThere() {
     return true;
 }
-void KeyboardGone() {}
+bool KeyboardGone() {
+    return true;
+}
 bool NoKeyWaiting() {
     return false;
 }

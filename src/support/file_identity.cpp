@@ -1,0 +1,42 @@
+#include "support/file_identity.h"
+
+#include <sys/stat.h>
+
+#include "support/interrupted.h"
+
+namespace dadaze {
+
+namespace {
+
+void Fill(const struct stat& info, FileIdentity& identity) {
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    identity.regular = S_ISREG(info.st_mode);
+    identity.size = static_cast<std::int64_t>(info.st_size);
+}
+
+}  // namespace
+
+bool IdentityOfOpen(int fd, FileIdentity& identity) {
+    struct stat info {};
+    if (RetryInterrupted([&] { return ::fstat(fd, &info); }) != 0) {
+        return false;
+    }
+    Fill(info, identity);
+    return true;
+}
+
+bool IdentityOfName(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (RetryInterrupted([&] { return ::stat(path.c_str(), &info); }) != 0) {
+        return false;
+    }
+    Fill(info, identity);
+    return true;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+}  // namespace dadaze

@@ -1,0 +1,41 @@
+#pragma once
+// The listing file is never emptied or written while it is one of the run's
+// inputs. The command file is compared with it at set-up; every image file is
+// compared with it as the loader meets it, by name and by the open
+// descriptor. The file is emptied once the whole command file has been read:
+// only then is it certain that no input is still to come. An image that
+// could not be told apart from it (a look-up failed) keeps it from being
+// emptied at all, should it hold anything.
+
+#include <string>
+
+#include "support/file_identity.h"
+
+namespace dadaze {
+
+struct TextOut;
+
+struct OutputGuard {
+    bool active = false;  // the listing is a regular file of its own
+    int fd = -1;
+    std::string name;  // the output argument as given, for the message
+    FileIdentity identity;
+    bool unidentifiedInput = false;  // an image could not be told apart from the listing
+};
+
+// Arms the guard for the listing file open on `fd`; false (errno set) when
+// the file cannot be identified.
+bool ArmOutputGuard(OutputGuard& guard, int fd, const std::string& name);
+// Stops the run with status 4 when the file behind `fd` is the listing.
+void GuardInputFile(OutputGuard* guard, int fd);
+// The same for a name about to be opened, links followed.
+void GuardInputName(OutputGuard* guard, const std::string& path);
+// An image whose look-up failed may be the listing: remember that.
+void NoteUnidentifiedInput(OutputGuard* guard);
+// Empties the listing file now that every input is known. An unidentified
+// input keeps a file that holds data from being emptied: the run stops with
+// status 4 and the file as it was. A failure to empty it stops the run with
+// the system's error number.
+void ReleaseOutput(OutputGuard& guard);
+
+}  // namespace dadaze
