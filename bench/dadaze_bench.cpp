@@ -6,6 +6,7 @@
 //                                     DATA.CMD into DIR, for timing the real binary
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "analysis/memory_model.h"
 #include "analysis/opcode_table.h"
 #include "analysis/tracer.h"
+#include "app/driver.h"
 #include "bench_images.h"
 #include "commandfile/image_loader.h"
 #include "lister/listing.h"
@@ -210,6 +212,58 @@ void BM_LoadImageFile(benchmark::State& state) {
     ::rmdir(directory.c_str());
 }
 
+// A whole run through the driver, the console and the listing both on
+// /dev/null: 64 KB of garbage entered at 3,000 places, so that thousands of
+// bad-opcode warnings pass through the console before the listing. The
+// console is written out before the listing's first byte; this shows what
+// that costs next to the run.
+void BM_WholeRunManyWarnings(benchmark::State& state) {
+    char pattern[] = "/tmp/dadaze-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string directory = pattern;
+    // Relative names: a first argument that begins with "/" is a switch.
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr || ::chdir(directory.c_str()) != 0) {
+        state.SkipWithError("cannot enter the temporary directory");
+        return;
+    }
+    const std::string image = "GARBAGE.BIN";
+    const std::string commands = "GARBAGE.CMD";
+    std::string bytes(kImageSize, '\0');
+    std::uint32_t seed = 2024;
+    for (char& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 16);
+    }
+    std::string text = "LOAD " + image + " 0000\r\nRST\r\nNMI\r\nSWI\r\nIRQ\r\n";
+    char line[16];
+    for (int i = 0; i < 3000; ++i) {
+        std::snprintf(line, sizeof line, "%s %04X\r\n", i % 2 ? "CODE" : "SUBR",
+                      static_cast<unsigned>(i * 21841) & 0xFFFFu);
+        text += line;
+    }
+    std::ofstream(image, std::ios::binary) << bytes;
+    std::ofstream(commands, std::ios::binary) << text;
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    auto console = std::make_unique<TextOut>();
+    OpenTextOut(*console, devNull, "standard output", false);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RunDadaze({commands, "/dev/null"}, *console));
+        FlushTextOut(*console);
+    }
+    ::close(devNull);
+    std::remove(image.c_str());
+    std::remove(commands.c_str());
+    if (::chdir(here) != 0) {
+        state.SkipWithError("cannot return to the working directory");
+    }
+    ::rmdir(directory.c_str());
+}
+
+BENCHMARK(BM_WholeRunManyWarnings)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Trace, code, &CodeImage)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Trace, data, &DataImage)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_List, code, &CodeImage)->Unit(benchmark::kMicrosecond);

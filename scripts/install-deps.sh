@@ -2,10 +2,11 @@
 # Installs the Debian packages that building and testing dadaze need, when
 # some are missing: the compilers, CMake, GoogleTest, Google Benchmark, the
 # clang tools for the static checks and fuzzing, crasm for the round trip of
-# the listing through an assembler, dpkg-dev and lintian to build and check
-# the Debian package, and man-db to render its manual pages.
+# the listing through an assembler, strace for the tests that make system
+# calls fail, dpkg-dev and lintian to build and check the Debian package, and
+# man-db to render its manual pages.
 set -euo pipefail
-packages=(cmake g++ clang clang-tidy clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev crasm
+packages=(cmake g++ clang clang-tidy clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev crasm strace
   dpkg-dev lintian man-db)
 need=()
 for pkg in "${packages[@]}"; do

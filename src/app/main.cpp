@@ -20,22 +20,31 @@ namespace {
 
 // Writes what a stop has to say, as far as standard output still takes it:
 // first the console text that waits, then the message on a line of its own.
-void WriteStopMessage(dadaze::TextOut& console, std::string_view message) {
-    try {
-        dadaze::FlushTextOut(console);
-    } catch (const dadaze::RunStop&) {
-        return;
-    }
+void WriteStopLine(dadaze::TextOut& console, std::string_view message) {
+    dadaze::FlushTextOut(console);
     if (message.empty()) {
         return;
     }
+    if (console.lineOpen) {
+        dadaze::EndLine(console);
+    }
+    dadaze::PutLine(console, message);
+    dadaze::FlushTextOut(console);
+}
+
+// Ends a stopped run: its message, and its status. When the console fails
+// while it is told, that failure is the one the status reports (and its own
+// message is tried once).
+int EndStoppedRun(dadaze::TextOut& console, int status, std::string_view message) {
     try {
-        if (console.lineOpen) {
-            dadaze::EndLine(console);
+        WriteStopLine(console, message);
+        return status;
+    } catch (const dadaze::RunStop& failed) {
+        try {
+            WriteStopLine(console, failed.message);
+        } catch (const dadaze::RunStop&) {
         }
-        dadaze::PutLine(console, message);
-        dadaze::FlushTextOut(console);
-    } catch (const dadaze::RunStop&) {
+        return failed.status;
     }
 }
 
@@ -81,10 +90,8 @@ int main(int argc, char** argv) {
         dadaze::FlushTextOut(console);
         return status;
     } catch (const dadaze::RunStop& stop) {
-        WriteStopMessage(console, stop.message);
-        return stop.status;
+        return EndStoppedRun(console, stop.status, stop.message);
     } catch (const std::bad_alloc&) {
-        WriteStopMessage(console, kOutOfMemory);
-        return kOutOfMemoryStatus;
+        return EndStoppedRun(console, kOutOfMemoryStatus, kOutOfMemory);
     }
 }

@@ -61,7 +61,9 @@ std::optional<std::string> FindIgnoringCase(const std::string& directory,
         dir = ::opendir(directory.c_str());
     } while (dir == nullptr && errno == EINTR);
     if (dir == nullptr) {
-        failed = failed || !IsMissing(errno);
+        // The folder was found a moment ago, so only "not a folder" means
+        // that the name is missing; anything else is a search that failed.
+        failed = failed || errno != ENOTDIR;
         return std::nullopt;
     }
     std::optional<std::string> best;

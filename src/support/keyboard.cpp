@@ -295,9 +295,11 @@ std::uint8_t GetKey() {
             return Take(ScanKey(pending(), true));
         }
         if (keyboard.pendingCount == keyboard.pending.size()) {
-            // A sequence longer than any key's: all of it counts as one key.
-            keyboard.pendingCount = 0;
-            return 0;
+            // A sequence longer than the buffer still counts as one key. Only
+            // an opening ESC [ or ESC O and parameter bytes can fill the
+            // buffer unfinished, so the middle is dropped and the opening
+            // kept: the sequence's end, still to come, then ends the key.
+            keyboard.pendingCount = 2;
         }
         if (!ReadMore()) {
             keyboard.gone = true;

@@ -1,7 +1,10 @@
 #include "support/output_guard.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
+#include "support/interrupted.h"
 #include "support/run_files.h"
 #include "support/run_stop.h"
 
@@ -15,8 +18,16 @@ constexpr int kListingNotCreated = 4;
     StopRun(kListingNotCreated, " Error - Could not open file : " + guard.name);
 }
 
-bool IsMissing(int error) {
-    return error == ENOENT || error == ENOTDIR;
+// Whether a name that cannot be followed certainly leads to no file: it
+// runs through something that is not a folder, or it is a symbolic link
+// whose target does not exist (and the listing does).
+bool LeadsNowhere(const std::string& path, int error) {
+    if (error == ENOTDIR) {
+        return true;
+    }
+    struct stat info {};
+    return error == ENOENT && RetryInterrupted([&] { return ::lstat(path.c_str(), &info); }) == 0 &&
+           S_ISLNK(info.st_mode);
 }
 
 }  // namespace
@@ -52,8 +63,9 @@ void GuardInputName(OutputGuard* guard, const std::string& path) {
     }
     FileIdentity input;
     if (!IdentityOfName(path, input)) {
-        // Nothing there is no danger; a look-up that failed is.
-        if (!IsMissing(errno)) {
+        // The name was found a moment ago: unless it certainly leads
+        // nowhere, the failure hides which file it is.
+        if (!LeadsNowhere(path, errno)) {
             guard->unidentifiedInput = true;
         }
     } else if (SameFile(input, guard->identity)) {

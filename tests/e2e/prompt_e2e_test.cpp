@@ -84,7 +84,14 @@ struct PreloadAllowed {
 };
 
 // What the operator does once the prompt shows.
-enum class Action { Keys, Signal, HangUp };
+enum class Action { Keys, Signal, HangUp, Steps };
+
+// Keys typed one burst at a time, each after a pause, so that the program
+// gets them in separate reads.
+struct KeyStep {
+    int pauseMs;
+    std::string keys;
+};
 
 struct TerminalRun {
     std::string out;  // standard output, byte for byte
@@ -136,7 +143,8 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment,
                           const std::string& typedAhead, Action action, const std::string& keys,
-                          int signalNumber = 0, bool ignoreHangUp = false) {
+                          int signalNumber = 0, bool ignoreHangUp = false,
+                          const std::vector<KeyStep>& steps = {}) {
     TerminalRun run;
     int master = -1;
     int slave = -1;
@@ -214,6 +222,12 @@ TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::s
                 ::close(master);
                 master = -1;
                 break;
+            case Action::Steps:
+                for (const KeyStep& step : steps) {
+                    ::usleep(static_cast<useconds_t>(step.pauseMs) * 1000);
+                    WriteAll(master, step.keys);
+                }
+                break;
         }
     }
     while (ReadSome(outPipe[0], run.out)) {
@@ -237,6 +251,142 @@ TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::s
         }
         ::close(master);
     }
+    ::close(slave);
+    return run;
+}
+
+// A run suspended at the prompt by Ctrl-Z and continued, the way a shell
+// with job control does it: a process that stands for the shell leads the
+// terminal's session, and dadaze runs in a process group of its own in the
+// foreground, so that the terminal's Ctrl-Z stops it.
+struct SuspendedRun {
+    std::string out;
+    int status = -1;
+    bool sawPrompt = false;
+    bool stopped = false;
+    termios before{};
+    termios whileStopped{};
+    bool promptModeAgain = false;  // single keys again after it was continued
+};
+
+// Reads a number written as text by the other end of `fd`, up to a newline.
+long ReadNumberLine(int fd) {
+    std::string text;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') {
+        text.push_back(c);
+    }
+    return text.empty() ? -1 : std::stol(text);
+}
+
+[[noreturn]] void StandInForTheShell(int slave, int reportFd, int outFd, int master,
+                                     const std::string& directory, std::vector<char*>& argv,
+                                     std::vector<char*>& envp) {
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::close(master);
+    int goPipe[2];
+    if (::pipe(goPipe) != 0) {
+        ::_exit(126);
+    }
+    const pid_t job = ::fork();
+    if (job == 0) {
+        ::setpgid(0, 0);
+        char go = 0;
+        while (::read(goPipe[0], &go, 1) < 0 && errno == EINTR) {
+        }
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(outFd, STDOUT_FILENO);
+        for (int signalNumber : {SIGTSTP, SIGCONT, SIGINT, SIGTTOU}) {
+            ::signal(signalNumber, SIG_DFL);
+        }
+        if (::chdir(directory.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::setpgid(job, job);
+    ::signal(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(slave, job);
+    const std::string pidLine = std::to_string(job) + "\n";
+    ::write(reportFd, pidLine.data(), pidLine.size());
+    ::write(goPipe[1], "g", 1);
+    for (;;) {
+        int waitStatus = 0;
+        if (::waitpid(job, &waitStatus, WUNTRACED) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::_exit(125);
+        }
+        const int code = WIFSTOPPED(waitStatus)  ? -1
+                         : WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus)
+                                                 : 128 + WTERMSIG(waitStatus);
+        const std::string line = std::to_string(code) + "\n";
+        ::write(reportFd, line.data(), line.size());
+        if (code >= 0) {
+            ::_exit(0);
+        }
+    }
+}
+
+SuspendedRun RunSuspendedAtTerminal(const std::string& directory,
+                                    const std::vector<std::string>& arguments,
+                                    const std::vector<std::string>& environment,
+                                    const std::string& answer) {
+    SuspendedRun run;
+    int master = -1;
+    int slave = -1;
+    int outPipe[2];
+    int reportPipe[2];
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || ::pipe(outPipe) != 0 ||
+        ::pipe(reportPipe) != 0) {
+        ADD_FAILURE() << "openpty or pipe: " << std::strerror(errno);
+        return run;
+    }
+    ::tcgetattr(slave, &run.before);
+    std::vector<std::string> env = EnvironmentWith(environment);
+    std::vector<char*> envp = PointersTo(env);
+    std::vector<std::string> args = DadazeCommand(arguments);
+    std::vector<char*> argv = PointersTo(args);
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        ::close(outPipe[0]);
+        ::close(reportPipe[0]);
+        StandInForTheShell(slave, reportPipe[1], outPipe[1], master, directory, argv, envp);
+    }
+    ::close(outPipe[1]);
+    ::close(reportPipe[1]);
+    const long job = ReadNumberLine(reportPipe[0]);
+    while (job > 0 && !(run.sawPrompt = EndsWith(run.out, kPrompt)) &&
+           ReadSome(outPipe[0], run.out)) {
+    }
+    if (run.sawPrompt) {
+        WriteAll(master, "\x1a");  // Ctrl-Z
+        run.stopped = ReadNumberLine(reportPipe[0]) == -1;
+        ::tcgetattr(slave, &run.whileStopped);
+        ::kill(static_cast<pid_t>(job), SIGCONT);
+        for (int tries = 0; tries < 200 && !run.promptModeAgain; ++tries) {
+            termios mode{};
+            ::tcgetattr(slave, &mode);
+            run.promptModeAgain = (mode.c_lflag & (ICANON | ECHO)) == 0;
+            if (!run.promptModeAgain) {
+                ::usleep(10000);
+            }
+        }
+        WriteAll(master, answer);
+    }
+    while (ReadSome(outPipe[0], run.out)) {
+    }
+    run.status = static_cast<int>(ReadNumberLine(reportPipe[0]));
+    ::close(outPipe[0]);
+    ::close(reportPipe[0]);
+    ::kill(shell, SIGKILL);
+    while (::waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(master);
     ::close(slave);
     return run;
 }
@@ -341,6 +491,92 @@ TEST(PromptAtTerminal, SignalsAtThePromptRestoreTheModeAndKeepTheirEffect) {
         EXPECT_EQ(run.status, 128 + c.signalNumber);
         ASSERT_TRUE(run.after.has_value());
         EXPECT_TRUE(SameMode(run.before, *run.after));
+    }
+}
+
+TEST(PromptAtTerminal, KeysThatArriveOneByOneAreTakenAsTheyCome) {
+    const PreloadAllowed preload;
+    struct Case {
+        const char* name;
+        std::vector<KeyStep> steps;
+        std::string answer;
+        int status;
+    };
+    // Longer than the program keeps of a key: one escape sequence of 70 bytes.
+    std::string longSequence = "\x1b[";
+    for (int i = 0; i < 34; ++i) {
+        longSequence += "1;";
+    }
+    longSequence += "A";
+    const Case cases[] = {
+        {"a rejected key, then the answer later", {{0, "x"}, {300, "r"}}, "R", 0},
+        {"a lone Escape, then keys after pauses", {{0, "\x1b"}, {300, "["}, {300, "i"}}, "I", 0},
+        {"an Escape key that is no cursor key when its rest comes late",
+         {{0, "\x1b"}, {300, "[A"}},
+         "A",
+         EIO},
+        {"a burst longer than the key buffer",
+         {{0, std::string(40, 'x') + longSequence + "r"}},
+         "R",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptFixture fixture;
+        const TerminalRun run = RunAtTerminal(fixture.dir.path, fixture.Arguments(),
+                                              FailingReads(fixture.Image(), EIO, 1), "",
+                                              Action::Steps, "", 0, false, c.steps);
+        ExpectPromptMode(run);
+        EXPECT_EQ(run.out, ReadErrorLine(EIO) + kPrompt + c.answer + "\r\n");
+        EXPECT_EQ(run.status, c.status);
+        ASSERT_TRUE(run.after.has_value());
+        EXPECT_TRUE(SameMode(run.before, *run.after));
+    }
+}
+
+TEST(PromptAtTerminal, CtrlZGivesTheTerminalBackAndTheContinuedPromptTakesOneKey) {
+    const PreloadAllowed preload;
+    PromptFixture fixture;
+    const SuspendedRun run = RunSuspendedAtTerminal(fixture.dir.path, fixture.Arguments(),
+                                                    FailingReads(fixture.Image(), EIO, 1), "r");
+    EXPECT_TRUE(run.sawPrompt);
+    EXPECT_TRUE(run.stopped);
+    EXPECT_TRUE(SameMode(run.before, run.whileStopped)) << "echo and lines while stopped";
+    EXPECT_TRUE(run.promptModeAgain) << "single keys again once continued";
+    EXPECT_EQ(run.out, ReadErrorLine(EIO) + kPrompt + "R\r\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(PromptAtTerminal, ATerminalModeThatCannotBeRestoredStopsTheRun) {
+    const PreloadAllowed preload;
+    struct Case {
+        const char* name;
+        int error;
+        int times;  // failing calls of tcsetattr from the restore on; negative: all
+        std::string out;
+        int status;
+    };
+    const Case cases[] = {
+        {"an interrupted restore is made again", EINTR, 1, ReadErrorLine(EIO) + kPrompt + "R\r\n",
+         0},
+        {"a restore that keeps failing", EINVAL, -1,
+         ReadErrorLine(EIO) + kPrompt + "R\r\nRun-time error " + std::to_string(EINVAL) +
+             " : restoring the terminal's mode (Invalid argument)\r\n",
+         EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptFixture fixture;
+        std::vector<std::string> environment = FailingReads(fixture.Image(), EIO, 1);
+        environment.front() += ":" DADAZE_SHIM_DIR "/libfail_tcsetattr.so";
+        environment.push_back("DADAZE_FAIL_TCSETATTR_FROM=2");
+        environment.push_back("DADAZE_FAIL_TCSETATTR_ERRNO=" + std::to_string(c.error));
+        environment.push_back("DADAZE_FAIL_TCSETATTR_TIMES=" + std::to_string(c.times));
+        const TerminalRun run = RunAtTerminal(fixture.dir.path, fixture.Arguments(), environment,
+                                              "", Action::Keys, "r");
+        ExpectPromptMode(run);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.status, c.status);
     }
 }
 

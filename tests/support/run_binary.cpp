@@ -1,6 +1,7 @@
 #include "run_binary.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,7 +113,14 @@ RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::s
     std::vector<std::string> env = EnvironmentWith(options.environment);
     std::vector<char*> envp = PointersTo(env);
     std::vector<std::string> args = DadazeCommand(arguments);
+    const std::string program = args.front();
+    if (!options.programName.empty()) {
+        args.front() = options.programName;
+    }
     std::vector<char*> argv = PointersTo(args);
+    if (options.noArguments) {
+        argv = {nullptr};
+    }
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -133,7 +141,20 @@ RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::s
         if (::chdir(directory.c_str()) != 0) {
             ::_exit(127);
         }
-        ::execve(argv[0], argv.data(), envp.data());
+        if (options.openFileLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.openFileLimit),
+                               static_cast<rlim_t>(options.openFileLimit)};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                ::_exit(126);
+            }
+        }
+        if (!options.programName.empty()) {
+            // The search for the program uses the PATH of the run's environment.
+            environ = envp.data();
+            ::execvp(options.programName.c_str(), argv.data());
+        } else {
+            ::execve(program.c_str(), argv.data(), envp.data());
+        }
         ::_exit(127);
     }
     ::close(pipeFds[1]);

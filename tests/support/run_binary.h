@@ -35,6 +35,9 @@ struct RunOptions {
     std::vector<std::string> environment;  // extra NAME=value entries
     std::string standardOutput;            // a file for standard output instead of a pipe
     bool noTerminal = true;                // run in a new session, without a controlling terminal
+    std::string programName;   // argv[0] instead of the binary's path, looked up in PATH
+    bool noArguments = false;  // start it with an empty argument vector (argc 0)
+    long openFileLimit = 0;    // the most descriptors it may have open; 0: as inherited
 };
 
 // The process's environment with `extra` NAME=value entries, which replace
