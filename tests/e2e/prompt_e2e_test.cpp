@@ -115,10 +115,27 @@ void WriteAll(int fd, const std::string& bytes) {
     }
 }
 
-// Appends one read's worth of `fd` to `into`; false at the end or on an error.
-bool ReadSome(int fd, std::string& into) {
+// How long a run may stay silent before it counts as hung.
+constexpr int kSilenceLimitMs = 20000;
+
+// Appends one read's worth of `fd` to `into`; false at the end, on an error,
+// or when nothing comes within the silence limit (then `hung` is set).
+bool ReadSome(int fd, std::string& into, bool* hung = nullptr) {
     char buffer[4096];
     for (;;) {
+        struct pollfd request {
+            fd, POLLIN, 0
+        };
+        const int ready = ::poll(&request, 1, kSilenceLimitMs);
+        if (ready == 0) {
+            if (hung != nullptr) {
+                *hung = true;
+            }
+            return false;
+        }
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             into.append(buffer, static_cast<std::size_t>(n));
@@ -207,7 +224,8 @@ TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::s
     WriteAll(goPipe[1], "g");
     ::close(goPipe[1]);
 
-    while (!(run.sawPrompt = EndsWith(run.out, kPrompt)) && ReadSome(outPipe[0], run.out)) {
+    bool hung = false;
+    while (!(run.sawPrompt = EndsWith(run.out, kPrompt)) && ReadSome(outPipe[0], run.out, &hung)) {
     }
     if (run.sawPrompt) {
         ::tcgetattr(slave, &run.during);
@@ -230,7 +248,11 @@ TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::s
                 break;
         }
     }
-    while (ReadSome(outPipe[0], run.out)) {
+    while (!hung && ReadSome(outPipe[0], run.out, &hung)) {
+    }
+    if (hung) {
+        ADD_FAILURE() << "the run hangs: nothing for " << kSilenceLimitMs << " ms";
+        ::kill(pid, SIGKILL);
     }
     ::close(outPipe[0]);
     int waitStatus = 0;
@@ -360,8 +382,9 @@ SuspendedRun RunSuspendedAtTerminal(const std::string& directory,
     ::close(outPipe[1]);
     ::close(reportPipe[1]);
     const long job = ReadNumberLine(reportPipe[0]);
+    bool hung = false;
     while (job > 0 && !(run.sawPrompt = EndsWith(run.out, kPrompt)) &&
-           ReadSome(outPipe[0], run.out)) {
+           ReadSome(outPipe[0], run.out, &hung)) {
     }
     if (run.sawPrompt) {
         WriteAll(master, "\x1a");  // Ctrl-Z
@@ -378,7 +401,11 @@ SuspendedRun RunSuspendedAtTerminal(const std::string& directory,
         }
         WriteAll(master, answer);
     }
-    while (ReadSome(outPipe[0], run.out)) {
+    while (!hung && ReadSome(outPipe[0], run.out, &hung)) {
+    }
+    if (hung) {
+        ADD_FAILURE() << "the run hangs: nothing for " << kSilenceLimitMs << " ms";
+        ::kill(static_cast<pid_t>(job), SIGKILL);
     }
     run.status = static_cast<int>(ReadNumberLine(reportPipe[0]));
     ::close(outPipe[0]);

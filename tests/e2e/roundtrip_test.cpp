@@ -1,21 +1,9 @@
-// Round trip: the listing that dadaze writes, fed to the crasm cross
-// assembler after a small mechanical rewrite, must give back every loaded
-// byte at its address, and nothing else. This checks mnemonics, addressing
-// modes, operand values, branch targets and the places of labels all at once.
-//
-// The rewrite, line by line:
-// - "LDA A" style mnemonic fields lose their inner blank ("LDAA"), and FCB
-//   becomes crasm's DB; labels stay in column 1, operands stay as written.
-// - With the address column, every line gets an origin ("* = $addr") before
-//   it, because unloaded gaps leave no trace in the text; without it, one
-//   origin at the top (the load address of the command file).
-// - A label named in an operand but never standing in a label column (it
-//   lies inside another instruction's operand bytes) gets an equate from
-//   the address in its name.
-// - An address below 0100 reads the same whether the instruction used the
-//   direct or the extended mode; crasm picks direct. Where the address column
-//   shows a three-byte instruction, the operand gets "+FWD-FWD", a forward
-//   reference to a label defined at the end, which makes crasm pick extended.
+// Round trip: the listing that dadaze writes, rewritten by dadaze-crasm and
+// fed to the crasm cross assembler, must give back every loaded byte at its
+// address, and nothing else. This checks mnemonics, addressing modes, operand
+// values, branch targets and the places of labels all at once, and that
+// crasm as installed takes dadaze-crasm's source without an error or a
+// warning.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,114 +43,6 @@ std::string Hex4(int value) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
     return text;
-}
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return "";
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// A generated label: S_, L_ or D_ and four hexadecimal digits.
-bool IsAddressLabel(const std::string& text) {
-    return text.size() == 6 && (text[0] == 'S' || text[0] == 'L' || text[0] == 'D') &&
-           text[1] == '_' && IsHex(text.substr(2));
-}
-
-// An operand that names an address below 0100, as a number or as a label.
-bool IsZeroPageAddress(const std::string& operand) {
-    const bool number = operand.size() == 5 && operand[0] == '$' && IsHex(operand.substr(1));
-    return (number || IsAddressLabel(operand)) && operand.compare(operand.size() - 4, 2, "00") == 0;
-}
-
-struct ListingLine {
-    int address = -1;  // from the address column; -1 without it
-    std::string label;
-    std::string mnemonic;
-    std::string operand;
-};
-
-// Splits the listing at its CR LF line ends into its non-empty lines.
-std::vector<ListingLine> ParseListing(const std::string& listing, bool addressColumn) {
-    std::vector<ListingLine> lines;
-    std::size_t start = 0;
-    while (start < listing.size()) {
-        const std::size_t end = listing.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "listing does not end in CR LF: " << listing.substr(start);
-            break;
-        }
-        std::string text = listing.substr(start, end - start);
-        start = end + 2;
-        if (text.empty()) {
-            continue;
-        }
-        ListingLine line;
-        if (addressColumn) {
-            if (text.size() < 7 || !IsHex(text.substr(0, 4)) || text.compare(4, 3, "   ") != 0) {
-                ADD_FAILURE() << "no address column: " << text;
-                continue;
-            }
-            line.address = HexValue(text.substr(0, 4));
-            text = text.substr(7);
-        }
-        if (text.size() < 14 || text.compare(6, 3, "   ") != 0) {
-            ADD_FAILURE() << "line does not fit the columns: " << text;
-            continue;
-        }
-        line.label = Trim(text.substr(0, 6));
-        std::string field = text.substr(9, 5);
-        if (field[3] == ' ' && (field[4] == 'A' || field[4] == 'B')) {
-            field.erase(3, 1);
-        }
-        line.mnemonic = Trim(field) == "FCB" ? "DB" : Trim(field);
-        line.operand = Trim(text.substr(14));
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// crasm source for the listing; `origin` is the first address when the
-// listing has no address column.
-std::string CrasmSource(const std::string& listing, bool addressColumn, int origin) {
-    const std::vector<ListingLine> lines = ParseListing(listing, addressColumn);
-    std::set<std::string> defined;
-    std::set<std::string> named;
-    for (const ListingLine& line : lines) {
-        if (!line.label.empty()) {
-            defined.insert(line.label);
-        }
-        if (IsAddressLabel(line.operand)) {
-            named.insert(line.operand);
-        }
-    }
-    std::ostringstream source;
-    source << "        cpu 6800\n        output scode\n";
-    for (const std::string& label : named) {
-        if (defined.count(label) == 0) {
-            source << label << " = $" << label.substr(2) << "\n";
-        }
-    }
-    if (!addressColumn) {
-        source << "        * = $" << Hex4(origin) << "\n";
-    }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ListingLine& line = lines[i];
-        std::string operand = line.operand;
-        if (addressColumn) {
-            source << "        * = $" << Hex4(line.address) << "\n";
-            const bool threeBytes =
-                i + 1 < lines.size() && lines[i + 1].address - line.address == 3;
-            if (threeBytes && IsZeroPageAddress(operand)) {
-                operand += "+FWD-FWD";
-            }
-        }
-        source << line.label << "  " << line.mnemonic << " " << operand << "\n";
-    }
-    source << "        dummy\nFWD     db 0\n";
-    return source.str();
 }
 
 // The bytes of crasm's S-records; each byte must be written once only.
@@ -239,6 +118,29 @@ Memory Assemble(const TempDir& dir, const std::string& source) {
     return FromSRecords(ReadFile(dir / "RT.S19"));
 }
 
+// Whether a D_ label begins a DB line in the middle of a data block.
+bool HasLabelInsideDataBlock(const std::string& source) {
+    const std::string data = "\n        DB ";
+    for (std::size_t at = source.find(data); at != std::string::npos;
+         at = source.find(data, at + 1)) {
+        const std::size_t next = source.find('\n', at + 1);
+        if (next != std::string::npos && source.compare(next + 1, 2, "D_") == 0 &&
+            source.compare(next + 7, 5, "  DB ") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// dadaze-crasm's source for the listing file `listing` in `dir`; anything
+// on its standard error or a status other than 0 fails the test.
+std::string CrasmSourceOf(const TempDir& dir, const std::string& listing) {
+    const RunResult r = RunProgram(dir.path, CrasmCommand({listing}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return r.out;
+}
+
 std::string ByteText(int byte) {
     return byte < 0 ? "nothing" : Hex4(byte).substr(2);
 }
@@ -264,8 +166,10 @@ TEST(RoundTrip, MonitorExampleAssemblesToItsImage) {
     const std::string image = ReadFile(kExamples + "/monitor.bin");
     ASSERT_EQ(image.size(), 512U);
     WriteFile(dir / "monitor.bin", image);
-    const RunResult r = RunDadazeBinary(dir.path, {"monitor.cmd", "MONITOR.ASM"});
+    // The listing as it comes to standard output, addresses and all.
+    const RunResult r = RunDadazeBinary(dir.path, {"monitor.cmd"});
     ASSERT_EQ(r.status, 0) << r.out;
+    WriteFile(dir / "monitor.lst", r.out);
 
     // monitor.cmd loads the image at FE00.
     const int origin = 0xFE00;
@@ -273,8 +177,7 @@ TEST(RoundTrip, MonitorExampleAssemblesToItsImage) {
     for (std::size_t k = 0; k < image.size(); ++k) {
         loaded[origin + k] = static_cast<unsigned char>(image[k]);
     }
-    const Memory assembled =
-        Assemble(dir, CrasmSource(ReadFile(dir / "MONITOR.ASM"), false, origin));
+    const Memory assembled = Assemble(dir, CrasmSourceOf(dir, "monitor.lst"));
     ExpectSameMemory(assembled, loaded);
 }
 
@@ -286,7 +189,7 @@ TEST(RoundTrip, MonitorExampleAssemblesToItsImage) {
 // the listing also has labels inside other instructions and data blocks
 // between them. The regions keep clear of 0000-00FF and of the top page, so
 // that every label lies above 00FF and no branch wraps around the address
-// space. Each region ends in three zero bytes: 00 is no opcode, so the
+// space (the next test goes there). Each region ends in three zero bytes: 00 is no opcode, so the
 // region's last line is data and every instruction's length shows in the
 // address column of the line after it.
 TEST(RoundTrip, GeneratedImagesAssembleToTheirBytes) {
@@ -348,8 +251,77 @@ TEST(RoundTrip, GeneratedImagesAssembleToTheirBytes) {
 
     const RunResult r = RunDadazeBinary(dir.path, {"R.CMD", "R.LST"});
     ASSERT_EQ(r.status, 0) << r.out;
-    const Memory assembled = Assemble(dir, CrasmSource(ReadFile(dir / "R.LST"), true, 0));
+    const Memory assembled = Assemble(dir, CrasmSourceOf(dir, "R.LST"));
     ExpectSameMemory(assembled, loaded);
+}
+
+// One image that runs past FFFF on to 0000-07FF, so that dadaze reports an
+// address overflow and the listing, taken from standard output, carries
+// that message, the closing note and trace warnings around its lines. Code
+// at 0000 branches back to FF82 and code at FFE0 forward to 0061; in the
+// zero page a direct load names a label further on, an extended load an
+// address below 0100, and a JSR (extended only on the MC6800) a routine
+// below 0100. Two RTS bytes before each of these keep the random code's
+// instructions from covering them. The vectors at FFF8 point into the image
+// above 0100, so the last line of the listing shows every length; the
+// image's last three bytes are 00, which is no opcode.
+TEST(RoundTrip, ImageAcrossFFFFWithZeroPageCodeAssemblesToItsBytes) {
+    std::mt19937 random(6801);
+    const int start = 0xE800;
+    std::string image;
+    for (int k = 0; k < 0x2000 - 3; ++k) {
+        image += static_cast<char>(random() & 0xFF);
+    }
+    image += std::string(3, '\0');
+    const auto put = [&image, start](int address, std::initializer_list<int> bytes) {
+        int at = (address - start) & 0xFFFF;
+        for (const int b : bytes) {
+            image[static_cast<std::size_t>(at++)] = static_cast<char>(b);
+        }
+    };
+    put(0x0000, {0x20, 0x80});                          // BRA FF82
+    put(0xFFDE, {0x39, 0x39, 0x2A, 0x7F});              // BPL 0061
+    put(0x000E, {0x39, 0x39, 0x96, 0x80, 0x39});        // LDA A $80 (direct)
+    put(0x001E, {0x39, 0x39, 0xB6, 0x00, 0x90, 0x39});  // LDA A $0090 (extended)
+    put(0x002E, {0x39, 0x39, 0xBD, 0x00, 0x40, 0x39});  // JSR $0040
+    put(0x003E, {0x39, 0x39, 0x39});                    // the routine at 0040
+    put(0xFFF8, {0xF0, 0x00, 0xF1, 0x00, 0xF2, 0x00, 0xE8, 0x00});
+
+    TempDir dir;
+    WriteFile(dir / "W.BIN", image);
+    std::string commands = "LOAD W.BIN E800\r\nCODE 0000 FFE0 0010 0020 0030\r\n";
+    for (int k = 0; k < 300; k += 10) {
+        commands += "SUBR";
+        for (int e = 0; e < 10; ++e) {
+            commands += " " + Hex4(start + static_cast<int>(random() % 0x1FFDU));
+        }
+        commands += "\r\n";
+    }
+    WriteFile(dir / "W.CMD", commands);
+    const RunResult r = RunDadazeBinary(dir.path, {"W.CMD"});
+    ASSERT_EQ(r.status, 2) << r.out;
+    ASSERT_EQ(r.out.rfind(" Error - Address overflow, loading file : W.BIN\r\n", 0), 0U);
+    WriteFile(dir / "W.LST", r.out);
+
+    Memory loaded = EmptyMemory();
+    for (std::size_t k = 0; k < image.size(); ++k) {
+        loaded[(start + k) & 0xFFFF] = static_cast<unsigned char>(image[k]);
+    }
+    const std::string source = CrasmSourceOf(dir, "W.LST");
+    ExpectSameMemory(Assemble(dir, source), loaded);
+    // The source took each of the steps that these cases need. Random code
+    // may call or branch to 0040, 0080 and 0090, so their labels' first
+    // letters are not checked.
+    for (const char* step : {"; Error - Address overflow", "; Warning : Bad opcode",
+                             "BRA   L_FF82-$10000", "BPL   L_0061+$10000", "_0090+FWD-FWD",
+                             "JSR   S_0040+FWD-FWD", "; NB. Source error(s) detected."}) {
+        EXPECT_NE(source.find(step), std::string::npos) << step;
+    }
+    EXPECT_TRUE(HasLabelInsideDataBlock(source));
+    // The label at 0080 is an equate before the direct load and at its own line.
+    const std::size_t early = source.find("_0080  = $0080\n");
+    ASSERT_NE(early, std::string::npos);
+    EXPECT_NE(source.find("_0080  = $0080\n", early + 1), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "run_binary.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,12 @@
 
 #ifndef DADAZE_BINARY
 #define DADAZE_BINARY "dadaze"
+#endif
+#ifndef DADAZE_SUGGEST_BINARY
+#define DADAZE_SUGGEST_BINARY "dadaze-suggest"
+#endif
+#ifndef DADAZE_CRASM_BINARY
+#define DADAZE_CRASM_BINARY "dadaze-crasm"
 #endif
 
 extern char** environ;
@@ -104,15 +111,103 @@ std::string Pattern(std::size_t length) {
     return bytes;
 }
 
-RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::string>& arguments,
-                          const RunOptions& options) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
+std::vector<std::string> CrasmCommand(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {DADAZE_CRASM_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+namespace {
+
+// Reads both pipes to their ends; either may fill up while the other is read.
+void Drain(int outFd, int errFd, RunResult& result) {
+    struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* texts[2] = {&result.out, &result.err};
+    const nfds_t count = errFd < 0 ? 1 : 2;
+    char buffer[65536];
+    int open = static_cast<int>(count);
+    while (open > 0) {
+        if (::poll(fds, count, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("poll failed");
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+void MakePipe(int fds[2]) {
+    if (::pipe(fds) != 0) {
         throw std::runtime_error("pipe failed");
+    }
+}
+
+// In the child: the standard descriptors and limits as `options` say, then
+// the program at `program`, or the one that PATH gives for options.programName.
+[[noreturn]] void StartChild(const std::string& directory, const std::string& program,
+                             std::vector<char*>& argv, std::vector<char*>& envp,
+                             const RunOptions& options, const int outPipe[2],
+                             const int errPipe[2]) {
+    if (options.noTerminal) {
+        ::setsid();
+    }
+    const std::string input = options.standardInput.empty() ? "/dev/null" : options.standardInput;
+    ::dup2(::open(input.c_str(), O_RDONLY), STDIN_FILENO);
+    if (options.standardOutput.empty()) {
+        ::dup2(outPipe[1], STDOUT_FILENO);
+    } else {
+        ::dup2(::open(options.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+               STDOUT_FILENO);
+    }
+    if (errPipe[1] >= 0) {
+        ::dup2(errPipe[1], STDERR_FILENO);
+        ::close(errPipe[0]);
+        ::close(errPipe[1]);
+    }
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    if (::chdir(directory.c_str()) != 0) {
+        ::_exit(127);
+    }
+    if (options.openFileLimit > 0) {
+        const rlimit limit{static_cast<rlim_t>(options.openFileLimit),
+                           static_cast<rlim_t>(options.openFileLimit)};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            ::_exit(126);
+        }
+    }
+    if (!options.programName.empty()) {
+        // The search for the program uses the PATH of the run's environment.
+        environ = envp.data();
+        ::execvp(options.programName.c_str(), argv.data());
+    } else {
+        ::execve(program.c_str(), argv.data(), envp.data());
+    }
+    ::_exit(127);
+}
+
+RunResult Run(const std::string& directory, std::vector<std::string> args,
+              const RunOptions& options, bool captureError) {
+    int outPipe[2];
+    int errPipe[2] = {-1, -1};
+    MakePipe(outPipe);
+    if (captureError) {
+        MakePipe(errPipe);
     }
     std::vector<std::string> env = EnvironmentWith(options.environment);
     std::vector<char*> envp = PointersTo(env);
-    std::vector<std::string> args = DadazeCommand(arguments);
     const std::string program = args.front();
     if (!options.programName.empty()) {
         args.front() = options.programName;
@@ -124,56 +219,42 @@ RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::s
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (options.noTerminal) {
-            ::setsid();
-        }
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devNull, STDIN_FILENO);
-        if (options.standardOutput.empty()) {
-            ::dup2(pipeFds[1], STDOUT_FILENO);
-        } else {
-            const int out =
-                ::open(options.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, STDOUT_FILENO);
-        }
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        if (::chdir(directory.c_str()) != 0) {
-            ::_exit(127);
-        }
-        if (options.openFileLimit > 0) {
-            const rlimit limit{static_cast<rlim_t>(options.openFileLimit),
-                               static_cast<rlim_t>(options.openFileLimit)};
-            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-                ::_exit(126);
-            }
-        }
-        if (!options.programName.empty()) {
-            // The search for the program uses the PATH of the run's environment.
-            environ = envp.data();
-            ::execvp(options.programName.c_str(), argv.data());
-        } else {
-            ::execve(program.c_str(), argv.data(), envp.data());
-        }
-        ::_exit(127);
+        StartChild(directory, program, argv, envp, options, outPipe, errPipe);
     }
-    ::close(pipeFds[1]);
+    ::close(outPipe[1]);
+    if (captureError) {
+        ::close(errPipe[1]);
+    }
     RunResult result;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n > 0) {
-            result.out.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
+    Drain(outPipe[0], errPipe[0], result);
+    ::close(outPipe[0]);
+    if (captureError) {
+        ::close(errPipe[0]);
     }
-    ::close(pipeFds[0]);
     int waitStatus = 0;
     while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
     }
     result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
     return result;
+}
+
+}  // namespace
+
+RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                          const RunOptions& options) {
+    return Run(directory, DadazeCommand(arguments), options, false);
+}
+
+RunResult RunProgram(const std::string& directory, const std::vector<std::string>& command,
+                     const RunOptions& options) {
+    return Run(directory, command, options, true);
+}
+
+RunResult RunSuggestBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                           const RunOptions& options) {
+    std::vector<std::string> command = {DADAZE_SUGGEST_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunProgram(directory, command, options);
 }
 
 }  // namespace dadaze::test

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for end-to-end tests: a scratch directory, files in it, and runs of
-// the real dadaze binary with its standard output and exit status captured.
+// the real dadaze binary with its standard output and exit status captured,
+// or of another program with its standard error captured as well.
 
 #include <string>
 #include <vector>
@@ -29,15 +30,17 @@ std::string Pattern(std::size_t length);
 struct RunResult {
     std::string out;  // everything written to standard output
     int status = -1;  // exit status; 128 + signal number when killed
+    std::string err;  // everything written to standard error, when RunProgram captured it
 };
 
 struct RunOptions {
     std::vector<std::string> environment;  // extra NAME=value entries
     std::string standardOutput;            // a file for standard output instead of a pipe
     bool noTerminal = true;                // run in a new session, without a controlling terminal
-    std::string programName;   // argv[0] instead of the binary's path, looked up in PATH
-    bool noArguments = false;  // start it with an empty argument vector (argc 0)
-    long openFileLimit = 0;    // the most descriptors it may have open; 0: as inherited
+    std::string programName;    // argv[0] instead of the binary's path, looked up in PATH
+    bool noArguments = false;   // start it with an empty argument vector (argc 0)
+    long openFileLimit = 0;     // the most descriptors it may have open; 0: as inherited
+    std::string standardInput;  // a file for standard input instead of /dev/null
 };
 
 // The process's environment with `extra` NAME=value entries, which replace
@@ -48,8 +51,21 @@ std::vector<std::string> DadazeCommand(const std::vector<std::string>& arguments
 // Null-terminated pointers to the strings, for execve; valid while they live.
 std::vector<char*> PointersTo(std::vector<std::string>& strings);
 
-// Runs the dadaze binary in `directory` with `arguments`; standard input is /dev/null.
+// Runs the dadaze binary in `directory` with `arguments`; standard input is
+// /dev/null and standard error is the test's own.
 RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::string>& arguments,
                           const RunOptions& options = {});
+
+// Runs `command` (the program's path, then its arguments) in `directory`,
+// capturing standard output and standard error apart.
+RunResult RunProgram(const std::string& directory, const std::vector<std::string>& command,
+                     const RunOptions& options = {});
+
+// The dadaze-crasm binary's path followed by `arguments`.
+std::vector<std::string> CrasmCommand(const std::vector<std::string>& arguments);
+
+// Runs dadaze-suggest in `directory` with `arguments`, standard error captured.
+RunResult RunSuggestBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                           const RunOptions& options = {});
 
 }  // namespace dadaze::test

@@ -1,0 +1,108 @@
+// dadaze-crasm: rewrites a dadaze listing that has the address column as
+// source for the crasm cross assembler, which assembles it to the listed
+// bytes. main reads the listing, hands it to the rewrite and writes the
+// source or the one message that tells why there is none.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "crasm/source_text.h"
+#include "crasm/whole_file.h"
+#include "support/process_start.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kBadListing = 1;
+constexpr int kTrouble = 2;  // a wrong command line, a failed read or write, no memory
+
+constexpr std::string_view kUsage =
+    "Usage: dadaze-crasm LISTING > SOURCE\n"
+    "Rewrites a dadaze listing that has the address column as source for the\n"
+    "crasm assembler, which assembles it to the listed bytes. A LISTING of -\n"
+    "is read from standard input.\n";
+
+// Far more than the listing of all 64 KB with every warning dadaze can give;
+// it keeps a wrong name such as /dev/zero from filling the memory.
+constexpr std::size_t kLongestListing = std::size_t{64} << 20;
+
+// Messages go to standard error; if even that fails, the status still tells.
+void Complain(const std::string& text) {
+    static_cast<void>(dadaze::crasm::WriteAll(STDERR_FILENO, "dadaze-crasm: " + text + "\n"));
+}
+
+int ReadListingText(const std::string& name, std::string& text) {
+    const int error = name == "-" ? dadaze::crasm::ReadAll(STDIN_FILENO, text, kLongestListing)
+                                  : dadaze::crasm::ReadWholeFile(name, text, kLongestListing);
+    if (error != 0) {
+        Complain("cannot read " + name + ": " + std::strerror(error));
+        return kTrouble;
+    }
+    if (text.size() > kLongestListing) {
+        Complain(name + ": longer than any dadaze listing");
+        return kBadListing;
+    }
+    return kDone;
+}
+
+// Writes `text` and closes standard output, so that a failure that only
+// shows at the close is reported too.
+int WriteOutput(std::string_view text) {
+    int error = dadaze::crasm::WriteAll(STDOUT_FILENO, text);
+    if (::close(STDOUT_FILENO) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        Complain(std::string("cannot write the source: ") + std::strerror(error));
+        return kTrouble;
+    }
+    return kDone;
+}
+
+int Rewrite(const std::string& argument) {
+    const std::string name = argument == "-" ? "(standard input)" : argument;
+    std::string text;
+    if (const int status = ReadListingText(argument, text); status != kDone) {
+        return status;
+    }
+    const dadaze::crasm::Rewrite rewrite = dadaze::crasm::RewriteListing(text);
+    if (rewrite.problem) {
+        const int line = rewrite.problem->line;
+        Complain(name + (line > 0 ? ":" + std::to_string(line) : "") + ": " +
+                 rewrite.problem->reason);
+        return kBadListing;
+    }
+    return WriteOutput(rewrite.source);
+}
+
+int Run(int argc, char** argv) {
+    const std::string argument = argc == 2 ? argv[1] : "";
+    if (argument == "-h" || argument == "--help") {
+        return WriteOutput(kUsage);
+    }
+    if (argc == 2 && argument.size() > 1 && argument[0] == '-') {
+        Complain("unknown option " + argument);
+    }
+    if (argc != 2 || argument.empty() || (argument[0] == '-' && argument != "-")) {
+        static_cast<void>(dadaze::crasm::WriteAll(STDERR_FILENO, kUsage));
+        return kTrouble;
+    }
+    return Rewrite(argument);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    dadaze::StartProcess();
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        static_cast<void>(dadaze::crasm::WriteAll(STDERR_FILENO, "dadaze-crasm: out of memory\n"));
+        return kTrouble;
+    }
+}
