@@ -130,7 +130,9 @@ void DiagnoseEntryLines(TextOut& err, const std::string& name, const Workspace& 
              token = NextToken(line, position)) {
             std::uint16_t address = 0;
             if (!ParseHexAddress(token, address)) {
-                bad.push_back("\"" + Shown(token) + "\"");
+                std::string quoted = "\"";
+                quoted += Shown(token);
+                bad.push_back(quoted += '"');
             } else if (StateAt(ws, address) == AddressState::Unloaded) {
                 unloaded.push_back(Shown(token));
                 values.push_back(Hex4(address));
