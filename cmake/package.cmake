@@ -16,7 +16,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "the binary images to load at their addresses, the hardware vectors, and\n"
   "further entry points of code and subroutines. It follows the processor's\n"
   "flow of control from every entry point to tell code from data, and writes\n"
-  "an assembler-style listing of every loaded byte with generated labels.")
+  "an assembler-style listing of every loaded byte with generated labels.\n"
+  "dadaze-suggest finds entry points that the flow trace cannot see, and\n"
+  "dadaze-crasm rewrites a listing as source for the crasm assembler.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
