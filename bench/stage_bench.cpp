@@ -50,7 +50,7 @@ std::unique_ptr<Run> MakeRun(const BenchImage& image) {
         SetByte(ws, static_cast<std::uint16_t>(a), image.bytes[a]);
         SetState(ws, static_cast<std::uint16_t>(a), AddressState::Loaded);
     }
-    for (int page = 0; page < kPageCount; ++page) {
+    for (std::size_t page = 0; page < kPageCount; ++page) {
         run->loadedStates[page] = *ws.states.pages[page];
     }
     run->listingText.reserve(kListingReserve);
@@ -60,7 +60,7 @@ std::unique_ptr<Run> MakeRun(const BenchImage& image) {
 // Back to the state right after loading, with the entries a command file would give.
 void ResetForAnalysis(Run& run) {
     Workspace& ws = *run.ws;
-    for (int page = 0; page < kPageCount; ++page) {
+    for (std::size_t page = 0; page < kPageCount; ++page) {
         *ws.states.pages[page] = run.loadedStates[page];
     }
     ws.rstSlot = {0, run.image->resetFromImage ? VectorState::FromImage : VectorState::Disabled};
@@ -123,7 +123,7 @@ void BM_Trace(benchmark::State& state, const BenchImage& (*image)()) {
     if (!TracedAsIntended(*run)) {
         state.SkipWithError("the image was not traced as intended");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kImageSize));
 }
 
 void BM_List(benchmark::State& state, const BenchImage& (*image)()) {
@@ -178,7 +178,7 @@ void MeasureLoad(benchmark::State& state, const BenchImage& image, std::size_t c
     const auto run = MakeRun(image);
     Workspace& ws = *run->ws;
     for (auto _ : state) {
-        for (int page = 0; page < kPageCount; ++page) {
+        for (std::size_t page = 0; page < kPageCount; ++page) {
             static_assert(static_cast<int>(AddressState::Unloaded) == 0);
             std::memset(ws.states.pages[page]->data(), 0, kPageSize);
         }

@@ -11,13 +11,13 @@ build=build-fuzzers
 root=$(pwd)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDADAZE_FUZZ=ON -DDADAZE_TESTS=OFF -DDADAZE_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target command_file_fuzzer image_fuzzer
+  -DDADAZE_FUZZ=ON -DDADAZE_WERROR=ON -DDADAZE_TESTS=OFF -DDADAZE_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target command_file_fuzzer image_fuzzer suggest_fuzzer
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
-for target in command_file_fuzzer image_fuzzer; do
+for target in command_file_fuzzer image_fuzzer suggest_fuzzer; do
   corpus="$root/$build/corpus/$target"
   artifacts="$root/$build/artifacts"
   mkdir -p "$corpus" "$artifacts"

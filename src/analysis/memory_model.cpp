@@ -1,5 +1,6 @@
 #include "analysis/memory_model.h"
 
+#include <cstddef>
 #include <new>
 
 #include "support/run_stop.h"
@@ -19,7 +20,7 @@ constexpr int kOutOfMemory = 203;
 }  // namespace
 
 void SetUpMemory(Workspace& ws) {
-    for (int page = 0; page < kPageCount; ++page) {
+    for (std::size_t page = 0; page < kPageCount; ++page) {
         // No byte is used before a load fills it, but the pages start as
         // zeros so that a read ahead of need (the tracer and the lister fetch
         // all the bytes an instruction could have at once, and use only its

@@ -37,15 +37,18 @@ void ReadLine(TextIn& in, std::string& line) {
 
 }  // namespace
 
+bool ReadCommandLine(TextIn& in, std::string& line) {
+    const int c = PeekChar(in);
+    if (c == kEndOfText || c == kCtrlZ) {
+        return false;
+    }
+    ReadLine(in, line);
+    return true;
+}
+
 void ReadCommandFile(Workspace& ws) {
-    TextIn& in = *ws.commandFile;
-    for (;;) {
-        const int c = PeekChar(in);
-        if (c == kEndOfText || c == kCtrlZ) {
-            return;
-        }
+    while (ReadCommandLine(*ws.commandFile, ws.lineText)) {
         ++ws.lineNumber;
-        ReadLine(in, ws.lineText);
         ProcessLine(ws, ws.lineText, ws.lineNumber);
     }
 }

@@ -11,10 +11,16 @@
 
 namespace dadaze {
 
+struct TextIn;
+
 inline constexpr std::size_t kTokenLimit = 80;
 
 // Reads every line of ws.commandFile and interprets it with ProcessLine.
 void ReadCommandFile(Workspace& ws);
+// Reads the next line as ReadCommandFile does (its first 128 characters; the
+// CR and one LF after it taken); false, reading nothing, at the end of the
+// file or at a Ctrl-Z.
+bool ReadCommandLine(TextIn& in, std::string& line);
 // The token that starts at `position` (0-based, moved past it and the
 // separators after it), upper-cased and cut at 80 characters; empty when none.
 std::string NextToken(std::string_view line, std::size_t& position);

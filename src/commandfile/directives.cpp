@@ -18,18 +18,6 @@ void ReportBadAddress(Workspace& ws, std::uint64_t lineNumber) {
     ReportError(ws, " Error : Bad address specification at line ", lineNumber);
 }
 
-// The key letter: '*' for an empty first token; a token of two or more
-// characters that starts with S is keyed by its second character.
-char KeyLetter(const std::string& first) {
-    if (first.empty()) {
-        return '*';
-    }
-    if (first.size() >= 2 && first[0] == 'S') {
-        return first[1];
-    }
-    return first[0];
-}
-
 void Load(Workspace& ws, std::string_view line, std::size_t& position, const std::string& name,
           std::uint64_t lineNumber) {
     const std::string addressToken = NextToken(line, position);
@@ -60,6 +48,16 @@ void AppendAddresses(Workspace& ws, std::array<std::uint16_t, Limit>& list, std:
 }
 
 }  // namespace
+
+char KeyLetter(const std::string& first) {
+    if (first.empty()) {
+        return '*';
+    }
+    if (first.size() >= 2 && first[0] == 'S') {
+        return first[1];
+    }
+    return first[0];
+}
 
 bool ParseHexAddress(std::string_view token, std::uint16_t& address) {
     if (token.empty() || token.size() > 4) {

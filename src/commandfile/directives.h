@@ -10,6 +10,10 @@
 
 namespace dadaze {
 
+// The letter that picks a line's directive from its first token: '*' for an
+// empty token; a token of two or more characters that starts with S is keyed
+// by its second character.
+char KeyLetter(const std::string& first);
 // Interprets one command-file line (at most 128 characters).
 void ProcessLine(Workspace& ws, std::string_view line, std::uint64_t lineNumber);
 // One to four hexadecimal digits make an address; anything else fails.

@@ -502,6 +502,8 @@ TEST(FaultInjection, AnOutputThatNamesAnInputSurvivesCallsThatKeepFailing) {
             }
         }
         const std::vector<FaultOutcome> outcomes = RunFaultJobs(jobs, {}, Parallel());
+        std::cout << "[ fault injection ] " << jobs.size()
+                  << " runs with every call of a kind failing (" << scenario.name << ")\n";
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             SCOPED_TRACE(what[i]);
             EXPECT_FALSE(outcomes[i].killed);

@@ -17,6 +17,9 @@
 #ifndef DADAZE_BINARY
 #define DADAZE_BINARY "dadaze"
 #endif
+#ifndef DADAZE_SUGGEST_BINARY
+#define DADAZE_SUGGEST_BINARY "dadaze-suggest"
+#endif
 #ifndef DADAZE_CRASM_BINARY
 #define DADAZE_CRASM_BINARY "dadaze-crasm"
 #endif
@@ -245,6 +248,13 @@ RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::s
 RunResult RunProgram(const std::string& directory, const std::vector<std::string>& command,
                      const RunOptions& options) {
     return Run(directory, command, options, true);
+}
+
+RunResult RunSuggestBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                           const RunOptions& options) {
+    std::vector<std::string> command = {DADAZE_SUGGEST_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunProgram(directory, command, options);
 }
 
 }  // namespace dadaze::test

@@ -64,4 +64,8 @@ RunResult RunProgram(const std::string& directory, const std::vector<std::string
 // The dadaze-crasm binary's path followed by `arguments`.
 std::vector<std::string> CrasmCommand(const std::vector<std::string>& arguments);
 
+// Runs dadaze-suggest in `directory` with `arguments`, standard error captured.
+RunResult RunSuggestBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                           const RunOptions& options = {});
+
 }  // namespace dadaze::test

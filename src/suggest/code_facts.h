@@ -1,0 +1,37 @@
+#pragma once
+// What the trace so far says about every address, gathered once per round
+// for the finders and the trial traces: where traced instructions lie, which
+// of them are doubtful (they run, with no call in between, into a bad
+// opcode: inline data after a call, or data that a trace walked into), and
+// which addresses traced code names as data.
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/memory_model.h"
+#include "suggest/decode.h"
+
+namespace dadaze::suggest {
+
+struct CodeFacts {
+    // For each address, 0, or how far back (1 or 2) the traced instruction
+    // starts whose operand bytes hold it.
+    std::vector<std::uint8_t> inside;
+    std::vector<bool> doubtful;
+    // Addresses that traced instructions name as direct or extended data.
+    std::vector<bool> dataUsed;
+    // Traced instructions that are not doubtful, in address order.
+    std::vector<Instruction> code;
+};
+
+CodeFacts GatherCodeFacts(const Workspace& ws);
+
+// Whether the address starts a traced instruction that is not doubtful.
+bool IsSoundCode(const Workspace& ws, const CodeFacts& facts, std::uint16_t address);
+
+// Whether an instruction with this opcode is a skip: a one-byte path may
+// fall into it while another enters its operand (CPX, LDX, LDA, BIT
+// immediate), so an instruction inside its operand is no clash.
+bool IsSkipOpcode(std::uint8_t opcode);
+
+}  // namespace dadaze::suggest

@@ -1,0 +1,39 @@
+#pragma once
+// What a finder hands to the weighing: one piece of evidence that an address
+// starts code, how strong it is, and the words that say so on the comment
+// line.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dadaze::suggest {
+
+// The command-file line that a suggestion becomes.
+enum class EntryRule : std::uint8_t { Code, Subr };
+
+enum class EvidenceKind : std::uint8_t {
+    AddressTable,  // an entry of a table of words or records
+    JumpTable,     // an entry of a run of JMP instructions
+    BranchTable,   // an entry of a run of BRA instructions
+    LoadedIntoX,   // an immediate loaded into X, then stored or jumped through
+    InlineData,    // the code after the inline data that a call passes
+    AfterFlowEnd,  // untraced bytes right after the end of a path
+};
+
+struct Evidence {
+    std::uint16_t target = 0;
+    EntryRule rule = EntryRule::Code;
+    EvidenceKind kind = EvidenceKind::AfterFlowEnd;
+    int strength = 0;
+    // Judge the target's trial with the doubtful instructions set aside.
+    bool besideDoubtful = false;
+    std::string text;
+};
+
+using EvidenceList = std::vector<Evidence>;
+
+// "FE95" for 0xFE95: the form of every address in the output.
+std::string Hex4(std::uint16_t value);
+
+}  // namespace dadaze::suggest

@@ -1,0 +1,36 @@
+// Code right after the end of a path: an RTS, RTI, SWI, JMP or BRA that
+// nothing traced jumps past is often followed by a routine that is reached
+// only in ways the trace cannot see. On its own this is weak evidence; the
+// trial trace must show code that joins the code traced already.
+
+#include "suggest/finders.h"
+
+namespace dadaze::suggest {
+
+EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
+    EvidenceList found;
+    for (const Instruction& ins : context.facts.code) {
+        if (FallsThrough(ins.flow)) {
+            continue;
+        }
+        const auto next = static_cast<std::uint16_t>(ins.address + ins.length);
+        if (!Untraced(context, next, 1) || StateAt(context.ws, next) != AddressState::Loaded) {
+            continue;
+        }
+        const TrialResult& trial = TrialFrom(context.bench, next);
+        if (!LooksLikeCode(trial)) {
+            continue;
+        }
+        Evidence evidence;
+        evidence.target = next;
+        evidence.kind = EvidenceKind::AfterFlowEnd;
+        evidence.strength = 3;
+        evidence.rule = RuleByShape(trial);
+        evidence.text =
+            "follows the " + MnemonicOf(ins.opcode) + " at " + Hex4(ins.address) + " (+3)";
+        found.push_back(evidence);
+    }
+    return found;
+}
+
+}  // namespace dadaze::suggest

@@ -1,0 +1,95 @@
+// Inline data after a call: a routine that takes its return address off the
+// stack (TSX then LDX 0,X, or PUL A and PUL B), reads the bytes there up to a
+// terminator and returns past them. The trace walks from the call into the
+// bytes; the code goes on after the terminator.
+
+#include "analysis/tracer.h"
+#include "suggest/finders.h"
+#include "suggest/inline_routines.h"
+
+namespace dadaze::suggest {
+
+namespace {
+
+constexpr int kDataReach = 256;  // bytes of inline data at most
+constexpr int kGuessReach = 64;  // bytes searched when the terminator is not known
+
+// Whether the trace took the bytes after the call for code and stopped.
+bool WalkedIntoData(const FinderContext& context, std::uint16_t after) {
+    const AddressState state = StateAt(context.ws, after);
+    return (IsTraced(state) && context.facts.doubtful[after]) ||
+           (state == AddressState::Loaded && !IsValidInstruction(context.ws, after));
+}
+
+void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, std::string text,
+                 EvidenceList& found) {
+    if (StateAt(context.ws, resume) != AddressState::Loaded) {
+        return;
+    }
+    Evidence evidence;
+    evidence.target = resume;
+    evidence.kind = EvidenceKind::InlineData;
+    evidence.strength = strength;
+    evidence.besideDoubtful = true;
+    evidence.text = std::move(text) + " (+" + std::to_string(strength) + ")";
+    found.push_back(evidence);
+}
+
+// Without a known terminator: the first place after a likely terminator
+// where plausible code begins.
+void GuessResume(FinderContext& context, const Instruction& call, int strength,
+                 const std::string& why, EvidenceList& found) {
+    auto from = static_cast<std::uint16_t>(call.address + call.length);
+    for (int tries = 0; tries < kGuessReach; ++tries) {
+        std::uint16_t end = 0;
+        if (!DataEnd(context.ws, from, kGuessReach, nullptr, end)) {
+            return;
+        }
+        const auto resume = static_cast<std::uint16_t>(end + 1);
+        if (StateAt(context.ws, resume) == AddressState::Loaded &&
+            LooksLikeCode(TrialFrom(context.bench, resume, true))) {
+            AddEvidence(context, resume, strength,
+                        why + "; code resumes after the " +
+                            Hex4(ByteAt(context.ws, end)).substr(2) + " at " + Hex4(end),
+                        found);
+            return;
+        }
+        from = resume;
+    }
+}
+
+}  // namespace
+
+EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
+    EvidenceList found;
+    for (const Instruction& call : context.facts.code) {
+        const auto after = static_cast<std::uint16_t>(call.address + call.length);
+        if (call.flow != Flow::Call || !WalkedIntoData(context, after)) {
+            continue;
+        }
+        const std::string site =
+            MnemonicOf(call.opcode) + " " + Hex4(call.target) + " at " + Hex4(call.address);
+        const std::string shape = ReturnAddressShape(context.ws, call.target);
+        if (shape.empty()) {
+            GuessResume(context, call, 3, "a bad opcode stop follows " + site, found);
+            continue;
+        }
+        const Terminator terminator = TerminatorOf(context.ws, call.target);
+        std::uint16_t end = 0;
+        if (terminator.ending != Ending::Unknown &&
+            DataEnd(context.ws, after, kDataReach, &terminator, end)) {
+            std::string text = "follows the data at " + Hex4(after) + "-" + Hex4(end);
+            text += " after " + site;
+            text += ", whose routine takes its return address (" + shape;
+            text += ") and reads up to " + EndingText(terminator);
+            AddEvidence(context, static_cast<std::uint16_t>(end + 1), 9, text, found);
+            continue;
+        }
+        std::string why = site + " calls a routine that takes its return address (";
+        why += shape + ")";
+        GuessResume(context, call, 6, why, found);
+    }
+    return found;
+}
+
+}  // namespace dadaze::suggest

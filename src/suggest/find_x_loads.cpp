@@ -1,0 +1,108 @@
+// Addresses loaded into X: LDX # of untraced code, and what the code does
+// with X next. Jumping or calling through X, or storing X (a vector slot in
+// RAM, filled at reset), says that the number is an entry point; reading
+// bytes through X says that it points at data.
+
+#include "analysis/opcode_table.h"
+#include "suggest/finders.h"
+
+namespace dadaze::suggest {
+
+namespace {
+
+constexpr int kReach = 12;  // instructions followed after the LDX #
+
+enum class Use : std::uint8_t { None, Jump, Call, Store };
+
+struct XUse {
+    Use use = Use::None;
+    const Instruction* at = nullptr;
+};
+
+bool ChangesX(std::uint8_t opcode) {
+    switch (opcode) {
+        case 0xCE:  // LDX #
+        case 0xDE:  // LDX direct
+        case 0xEE:  // LDX n,X
+        case 0xFE:  // LDX extended
+        case 0x08:  // INX
+        case 0x09:  // DEX
+        case 0x30:  // TSX
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool StoresX(std::uint8_t opcode) {
+    return opcode == 0xDF || opcode == 0xFF;
+}
+
+// What the straight-line code after the LDX # at `index` does with X first.
+XUse FirstUseOfX(const Workspace& ws, const std::vector<Instruction>& code, std::size_t index) {
+    std::uint32_t expected = static_cast<std::uint32_t>(code[index].address) + code[index].length;
+    for (std::size_t i = index + 1; i < code.size() && i <= index + kReach; ++i) {
+        const Instruction& ins = code[i];
+        if (ins.address != expected) {
+            return {};
+        }
+        const bool offsetZero = ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1)) == 0;
+        if (ins.flow == Flow::JumpIndexed) {
+            return offsetZero ? XUse{Use::Jump, &ins} : XUse{};
+        }
+        if (ins.flow == Flow::CallIndexed) {
+            return offsetZero ? XUse{Use::Call, &ins} : XUse{};
+        }
+        if (StoresX(ins.opcode)) {
+            return {Use::Store, &ins};
+        }
+        if (ChangesX(ins.opcode) || ClassOf(ins.opcode) == AddrClass::Indexed ||
+            !FallsThrough(ins.flow) || ins.flow == Flow::Call) {
+            return {};
+        }
+        expected = static_cast<std::uint32_t>(ins.address) + ins.length;
+    }
+    return {};
+}
+
+}  // namespace
+
+EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
+    EvidenceList found;
+    const std::vector<Instruction>& code = context.facts.code;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i].opcode != 0xCE) {
+            continue;
+        }
+        const std::uint16_t value =
+            WordAt(context.ws, static_cast<std::uint16_t>(code[i].address + 1));
+        if (KindOfTarget(context, value) != TargetKind::NewCode) {
+            continue;
+        }
+        const XUse use = FirstUseOfX(context.ws, code, i);
+        if (use.use == Use::None) {
+            continue;
+        }
+        Evidence evidence;
+        evidence.target = value;
+        evidence.kind = EvidenceKind::LoadedIntoX;
+        const std::string load = "LDX #" + Hex4(value) + " at " + Hex4(code[i].address) + ", then ";
+        const std::string where = " at " + Hex4(use.at->address);
+        if (use.use == Use::Store) {
+            evidence.strength = 7;
+            evidence.rule = RuleByShape(TrialFrom(context.bench, value));
+            const std::uint16_t slot = use.at->data;
+            evidence.text = load + "STX " + Hex4(slot);
+            evidence.text += where + " (+7)";
+        } else {
+            evidence.strength = 8;
+            evidence.rule = use.use == Use::Call ? EntryRule::Subr : EntryRule::Code;
+            evidence.text = load + (use.use == Use::Call ? "JSR" : "JMP");
+            evidence.text += " 00,X" + where + " (+8)";
+        }
+        found.push_back(evidence);
+    }
+    return found;
+}
+
+}  // namespace dadaze::suggest

@@ -1,0 +1,45 @@
+#include "suggest/finders.h"
+
+namespace dadaze::suggest {
+
+FinderContext MakeFinderContext(const Workspace& ws, const CodeFacts& facts, TrialBench& bench) {
+    FinderContext context{ws, facts, bench, GatherReferences(ws, facts), {}};
+    context.kinds.assign(0x10000, TargetKind::Unknown);
+    return context;
+}
+
+TargetKind KindOfTarget(FinderContext& context, std::uint16_t target) {
+    TargetKind& kind = context.kinds[target];
+    if (kind != TargetKind::Unknown) {
+        return kind;
+    }
+    if (IsSoundCode(context.ws, context.facts, target)) {
+        kind = TargetKind::Traced;
+    } else if (StateAt(context.ws, target) == AddressState::Loaded &&
+               LooksLikeCode(TrialFrom(context.bench, target))) {
+        kind = TargetKind::NewCode;
+    } else {
+        kind = TargetKind::NotCode;
+    }
+    return kind;
+}
+
+bool Untraced(const FinderContext& context, std::uint16_t start, int length) {
+    for (int k = 0; k < length; ++k) {
+        const auto a = static_cast<std::uint16_t>(start + k);
+        // Doubtful instructions are the trace's walk into data: they do not count.
+        const AddressState state = StateAt(context.ws, a);
+        const std::uint8_t back = context.facts.inside[a];
+        if (state == AddressState::Unloaded || IsSoundCode(context.ws, context.facts, a) ||
+            (back != 0 && !context.facts.doubtful[static_cast<std::uint16_t>(a - back)])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+EntryRule RuleByShape(const TrialResult& result) {
+    return result.returns && !result.returnsFromInterrupt ? EntryRule::Subr : EntryRule::Code;
+}
+
+}  // namespace dadaze::suggest

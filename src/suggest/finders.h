@@ -1,0 +1,51 @@
+#pragma once
+// The entry-point finders. Each looks for one way in which ROMs hide code
+// from a flow trace and returns its evidence; the weighing decides. They
+// read the run's state through a FinderContext, which also judges the
+// addresses they propose by trial traces.
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/memory_model.h"
+#include "suggest/code_facts.h"
+#include "suggest/evidence.h"
+#include "suggest/references.h"
+#include "suggest/trial.h"
+
+namespace dadaze::suggest {
+
+enum class TargetKind : std::int8_t { Unknown = -1, NotCode = 0, Traced = 1, NewCode = 2 };
+
+struct FinderContext {
+    const Workspace& ws;
+    const CodeFacts& facts;
+    TrialBench& bench;
+    std::vector<Reference> refs;
+    std::vector<TargetKind> kinds;  // per address, what a word pointing there points at
+};
+
+FinderContext MakeFinderContext(const Workspace& ws, const CodeFacts& facts, TrialBench& bench);
+// Sound traced code, untraced bytes that look like code, or neither.
+TargetKind KindOfTarget(FinderContext& context, std::uint16_t target);
+// Whether no traced instruction covers the bytes from `start` on.
+bool Untraced(const FinderContext& context, std::uint16_t start, int length);
+
+// Runs of words or of records holding a word whose targets are code.
+EvidenceList FindAddressTables(FinderContext& context);
+// Runs of JMP extended instructions whose targets are code.
+EvidenceList FindJumpTables(FinderContext& context);
+// Runs of BRA instructions whose targets are code.
+EvidenceList FindBranchTables(FinderContext& context);
+// LDX # of a code address, then stored or called or jumped through.
+EvidenceList FindAddressesLoadedIntoX(FinderContext& context);
+// Calls to routines that take their return address and return past inline
+// data: the code after the data.
+EvidenceList FindInlineDataAfterCalls(FinderContext& context);
+// Untraced code right after an RTS, RTI, JMP or BRA.
+EvidenceList FindCodeAfterFlowEnds(FinderContext& context);
+
+// The rule by a trial's shape: a routine that returns is a subroutine.
+EntryRule RuleByShape(const TrialResult& result);
+
+}  // namespace dadaze::suggest

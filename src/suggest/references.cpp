@@ -1,0 +1,140 @@
+#include "suggest/references.h"
+
+#include <algorithm>
+
+#include "analysis/opcode_table.h"
+#include "suggest/evidence.h"
+
+namespace dadaze::suggest {
+
+namespace {
+
+// Instructions from one half of a pair to the other, and from a table's
+// reference to the call or jump through X that uses it.
+constexpr int kPairReach = 5;
+constexpr int kDispatchReach = 16;
+
+std::string Hex2(std::uint8_t value) {
+    return Hex4(value).substr(2);
+}
+
+// The immediates that build an address a byte at a time: loads and additions.
+bool BuildsAddress(std::uint8_t opcode) {
+    switch (opcode) {
+        case 0x86:  // LDA A #
+        case 0xC6:  // LDA B #
+        case 0x8B:  // ADD A #
+        case 0xCB:  // ADD B #
+        case 0x89:  // ADC A #
+        case 0xC9:  // ADC B #
+            return true;
+        default:
+            return false;
+    }
+}
+
+void AddPairs(const Workspace& ws, const std::vector<Instruction>& code,
+              std::vector<Reference>& refs) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (!BuildsAddress(code[i].opcode)) {
+            continue;
+        }
+        const std::uint8_t high = ByteAt(ws, static_cast<std::uint16_t>(code[i].address + 1));
+        for (std::size_t j = i + 1; j < code.size() && j <= i + kPairReach; ++j) {
+            if (!BuildsAddress(code[j].opcode)) {
+                continue;
+            }
+            const std::uint8_t low = ByteAt(ws, static_cast<std::uint16_t>(code[j].address + 1));
+            for (const std::uint16_t value : {static_cast<std::uint16_t>(high << 8 | low),
+                                              static_cast<std::uint16_t>(low << 8 | high)}) {
+                if (WordLoaded(ws, value)) {
+                    refs.push_back({code[i].address, value, code[i].opcode, true, code[j].address});
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string Hex4(std::uint16_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(4, '0');
+    for (int i = 3; i >= 0; --i) {
+        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+        value = static_cast<std::uint16_t>(value >> 4);
+    }
+    return text;
+}
+
+std::string MnemonicOf(std::uint8_t opcode) {
+    std::string field(OpcodeTable[opcode].mnemonic);
+    while (!field.empty() && field.back() == ' ') {
+        field.pop_back();
+    }
+    return field;
+}
+
+std::vector<Reference> GatherReferences(const Workspace& ws, const CodeFacts& facts) {
+    std::vector<Reference> refs;
+    for (const Instruction& ins : facts.code) {
+        const AddrClass addrClass = ClassOf(ins.opcode);
+        if (addrClass == AddrClass::Immediate16) {
+            refs.push_back(
+                {ins.address, WordAt(ws, static_cast<std::uint16_t>(ins.address + 1)), ins.opcode});
+        } else if (addrClass == AddrClass::Extended && ins.hasData) {
+            refs.push_back({ins.address, ins.data, ins.opcode});
+        }
+    }
+    AddPairs(ws, facts.code, refs);
+    return refs;
+}
+
+const Reference* FindReference(const std::vector<Reference>& refs, std::uint16_t low,
+                               std::uint16_t high) {
+    for (const Reference& ref : refs) {
+        if (ref.value >= low && ref.value <= high) {
+            return &ref;
+        }
+    }
+    return nullptr;
+}
+
+std::string DescribeReference(const Workspace& ws, const Reference& ref) {
+    const auto operand = static_cast<std::uint16_t>(ref.at + 1);
+    if (ref.pair) {
+        const std::uint8_t secondOpcode = ByteAt(ws, ref.second);
+        return MnemonicOf(ref.opcode) + " #" + Hex2(ByteAt(ws, operand)) + " and " +
+               MnemonicOf(secondOpcode) + " #" +
+               Hex2(ByteAt(ws, static_cast<std::uint16_t>(ref.second + 1))) + " at " + Hex4(ref.at);
+    }
+    const bool immediate = ClassOf(ref.opcode) == AddrClass::Immediate16;
+    return MnemonicOf(ref.opcode) + (immediate ? " #" : " ") + Hex4(ref.value) + " at " +
+           Hex4(ref.at);
+}
+
+const Instruction* FindDispatchAfter(const CodeFacts& facts, std::uint16_t at) {
+    const auto first = std::lower_bound(
+        facts.code.begin(), facts.code.end(), at,
+        [](const Instruction& ins, std::uint16_t address) { return ins.address < address; });
+    std::uint32_t expected = at;
+    int steps = 0;
+    // The loop that searches the table and then uses X: straight on, over
+    // the branches that make the loop, but not into a call or past the end
+    // of the routine.
+    for (auto it = first; it != facts.code.end() && steps < kDispatchReach; ++it, ++steps) {
+        if (it->address != expected) {
+            return nullptr;
+        }
+        if (it->flow == Flow::CallIndexed || it->flow == Flow::JumpIndexed) {
+            return &*it;
+        }
+        if (it->flow == Flow::Call || it->flow == Flow::End || it->flow == Flow::Jump) {
+            return nullptr;
+        }
+        expected = static_cast<std::uint32_t>(it->address) + it->length;
+    }
+    return nullptr;
+}
+
+}  // namespace dadaze::suggest

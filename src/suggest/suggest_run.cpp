@@ -1,0 +1,181 @@
+#include "suggest/suggest_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "analysis/tracer.h"
+#include "commandfile/directives.h"
+#include "suggest/diagnose.h"
+#include "suggest/find_vectors.h"
+#include "suggest/rounds.h"
+#include "suggest/write_command_file.h"
+#include "support/run_stop.h"
+#include "support/text_stream.h"
+
+namespace dadaze::suggest {
+
+namespace {
+
+constexpr int kExitClean = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitSourceErrors = 2;
+constexpr int kExitNoCommandFile = 3;
+
+constexpr const char* kUsage =
+    "Usage: dadaze-suggest Command_File\n"
+    "Reads a dadaze command file, loads and traces it as dadaze does, and writes it to\n"
+    "standard output again with CODE and SUBR lines for the entry points that the trace\n"
+    "cannot see, each after a comment with its evidence. Messages go to standard error.\n";
+
+// The whole command file, or false (errno set) when it cannot be opened.
+bool ReadWholeFile(const std::string& name, std::string& bytes) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            StopOnSystemError(error, "reading " + name);
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// The product's console messages are written with CR LF, the DOS form of
+// the command file and the listing. On standard error they become plain
+// LF lines, as every other Unix tool writes its messages, so that they read
+// cleanly in a terminal, a log or grep.
+struct Console {
+    std::string captured;
+    TextOut out;
+};
+
+void Forward(Console& console, TextOut& err) {
+    FlushTextOut(console.out);
+    std::string& text = console.captured;
+    std::size_t from = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", from)) {
+        Put(err, std::string_view(text).substr(from, at - from));
+        Put(err, "\n");
+        from = at + 2;
+    }
+    Put(err, std::string_view(text).substr(from));
+    text.clear();
+}
+
+std::unique_ptr<Workspace> NewWorkspace(Console& console) {
+    auto ws = std::make_unique<Workspace>();
+    SetUpMemory(*ws);
+    OpenTextOutCapture(console.out, console.captured);
+    ws->console = &console.out;
+    for (VectorSlot* slot : {&ws->rstSlot, &ws->nmiSlot, &ws->swiSlot, &ws->irqSlot}) {
+        *slot = VectorSlot{0, VectorState::FromImage};
+    }
+    return ws;
+}
+
+// When nothing is traced, the vectors that the image's end may hold: their
+// slots are defined and traced as the written RST, NMI, SWI and IRQ lines
+// will have dadaze do it.
+bool TakeImageEndVectors(Workspace& ws, ImageEndVectors& vectors) {
+    if (!FindVectorsAtImageEnd(ws, vectors)) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (vectors.suggested[static_cast<std::size_t>(i)]) {
+            VectorSlotOf(ws, i) =
+                VectorSlot{vectors.words[static_cast<std::size_t>(i)], VectorState::Defined};
+        }
+    }
+    for (int i = 3; i >= 0; --i) {
+        if (vectors.suggested[static_cast<std::size_t>(i)]) {
+            TraceVectorEntries(ws, VectorSlotOf(ws, i));
+        }
+    }
+    return true;
+}
+
+void ReportLeftOut(TextOut& err, const std::string& name, const RoundsResult& rounds) {
+    const auto report = [&](const std::set<std::uint16_t>& left, const char* directive,
+                            std::size_t limit) {
+        if (!left.empty()) {
+            Put(err, "dadaze-suggest: " + name + ": dadaze takes at most " + std::to_string(limit) +
+                         " " + directive + " addresses, so " + std::to_string(left.size()) +
+                         " more " + directive + " suggestions are left out.\n");
+        }
+    };
+    report(rounds.leftOutCode, "CODE", kCodeListLimit);
+    report(rounds.leftOutSubr, "SUBR", kSubrListLimit);
+}
+
+}  // namespace
+
+int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut& err) {
+    if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
+        Put(err, kUsage);
+        return kExitUsage;
+    }
+    const std::string& name = arguments[0];
+    std::string bytes;
+    if (!ReadWholeFile(name, bytes)) {
+        Put(err, "dadaze-suggest: cannot open " + name + ": " + std::strerror(errno) + "\n");
+        return kExitNoCommandFile;
+    }
+    if (name[0] == '/') {
+        DiagnoseSlashName(err, name);
+    }
+    const CommandText text = SplitCommandText(std::move(bytes));
+    DiagnoseLineEnds(err, name, text);
+
+    auto console = std::make_unique<Console>();
+    std::unique_ptr<Workspace> ws = NewWorkspace(*console);
+    for (const std::string& line : text.lines) {
+        ++ws->lineNumber;
+        ProcessLine(*ws, line, ws->lineNumber);
+    }
+    Forward(*console, err);
+    DiagnoseEntryLines(err, name, *ws, text);
+    RunAnalysis(*ws);
+    Forward(*console, err);
+
+    ImageEndVectors vectors;
+    bool tookVectors = false;
+    if (NothingTraced(*ws)) {
+        tookVectors = TakeImageEndVectors(*ws, vectors);
+        DiagnoseNothingTraced(err, name, text, tookVectors ? &vectors : nullptr);
+    }
+    // What the suggestions' own traces warn about, dadaze says when it runs.
+    const RoundsResult rounds = RunRounds(*ws);
+    console->captured.clear();
+
+    WriteCommandFile(out, text, tookVectors ? &vectors : nullptr, rounds.accepted);
+    ReportLeftOut(err, name, rounds);
+    FlushTextOut(out);
+    return ws->sourceErrors ? kExitSourceErrors : kExitClean;
+}
+
+}  // namespace dadaze::suggest

@@ -1,0 +1,366 @@
+#include "suggest/trial.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/tracer.h"
+#include "suggest/inline_routines.h"
+#include "support/text_stream.h"
+
+namespace dadaze::suggest {
+
+namespace {
+
+constexpr int kMemorySize = 0x10000;
+constexpr int kQuickSteps = 48;
+// A run of this many printable bytes in new code is text, not instructions.
+constexpr int kTextRun = 8;
+
+// Printable ASCII, and the CR and LF that start and end lines of text.
+bool IsTextByte(std::uint8_t byte) {
+    return (byte >= 0x20 && byte < 0x7F) || byte == 0x0D || byte == 0x0A;
+}
+
+// Instructions that ROM code rarely holds but that text and tables decode
+// to: CR and LF are SEC and CLV, "?" is SWI, ">" is WAI.
+bool IsOdd(std::uint8_t opcode) {
+    switch (opcode) {
+        case 0x06:  // TAP
+        case 0x07:  // TPA
+        case 0x0A:  // CLV
+        case 0x0B:  // SEV
+        case 0x3E:  // WAI
+        case 0x3F:  // SWI
+            return true;
+        default:
+            return false;
+    }
+}
+
+AddressState BaselineAt(const TrialBench& bench, std::uint16_t address) {
+    return bench.baseline[address];
+}
+
+bool BaselineTraced(const TrialBench& bench, std::uint16_t address) {
+    return IsTraced(BaselineAt(bench, address));
+}
+
+// A traced instruction of the baseline that a candidate may not overlap.
+// Doubtful ones do not count: they are the trace's walk into data, which
+// the real code under them overlaps as a matter of course.
+bool Blocks(const TrialBench& bench, std::uint16_t start) {
+    return !bench.facts->doubtful[start] && !IsSkipOpcode(ByteAt(*bench.ws, start));
+}
+
+bool StartsInsideTraced(const TrialBench& bench, std::uint16_t address) {
+    const std::uint8_t back = bench.facts->inside[address];
+    return back != 0 && Blocks(bench, static_cast<std::uint16_t>(address - back));
+}
+
+// Whether a byte of the new instruction at `ins` is the start of another
+// traced instruction that it may not overlap.
+bool OverlapsTraced(const TrialBench& bench, const Instruction& ins) {
+    if (IsSkipOpcode(ins.opcode)) {
+        return false;
+    }
+    for (int k = 1; k < ins.length; ++k) {
+        const auto operand = static_cast<std::uint16_t>(ins.address + k);
+        const bool doubtful = BaselineTraced(bench, operand) && bench.facts->doubtful[operand];
+        if (IsTraced(StateAt(*bench.ws, operand)) && !doubtful) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsFill(const Workspace& ws, const Instruction& ins) {
+    return ins.length == 3 &&
+           ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1)) == ins.opcode &&
+           ByteAt(ws, static_cast<std::uint16_t>(ins.address + 2)) == ins.opcode;
+}
+
+// A straight-line decode from the candidate without the tracer, which turns
+// away most data at little cost before a trial trace is made.
+bool QuickReject(const TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
+    const Workspace& ws = *bench.ws;
+    std::uint16_t a = start;
+    for (int step = 0; step < kQuickSteps; ++step) {
+        const AddressState state = BaselineAt(bench, a);
+        if (IsTraced(state)) {
+            return step == 0 || (bench.facts->doubtful[a] && !besideDoubtful);
+        }
+        if (state != AddressState::Loaded || !IsValidInstruction(ws, a) ||
+            StartsInsideTraced(bench, a)) {
+            return true;
+        }
+        const Instruction ins = DecodeAt(ws, a);
+        if (OverlapsTraced(bench, ins) || IsFill(ws, ins) ||
+            (ins.relative && StateAt(ws, ins.target) == AddressState::Unloaded)) {
+            return true;
+        }
+        if (!FallsThrough(ins.flow)) {
+            return false;
+        }
+        a = static_cast<std::uint16_t>(a + ins.length);
+    }
+    return false;
+}
+
+struct Judge {
+    TrialBench& bench;
+    bool besideDoubtful;
+    TrialResult result;
+    std::uint16_t textEnd = 0;
+    int textRun = 0;
+};
+
+bool Fail(Judge& judge, std::uint16_t at) {
+    judge.result.plausible = false;
+    judge.result.failedAt = at;
+    return false;
+}
+
+// Where a path or a target lands: traced now (by the trial or before).
+bool LandsOnCode(const Judge& judge, std::uint16_t address) {
+    const TrialBench& bench = judge.bench;
+    if (!IsTraced(StateAt(*bench.ws, address)) || bench.sealed[address]) {
+        return false;
+    }
+    return !BaselineTraced(bench, address) || !bench.facts->doubtful[address] ||
+           judge.besideDoubtful;
+}
+
+void CountText(Judge& judge, const Instruction& ins) {
+    const Workspace& ws = *judge.bench.ws;
+    if (ins.address != judge.textEnd) {
+        judge.textRun = 0;
+    }
+    for (int k = 0; k < ins.length; ++k) {
+        if (IsTextByte(ByteAt(ws, static_cast<std::uint16_t>(ins.address + k)))) {
+            ++judge.result.printable;
+            ++judge.textRun;
+        } else {
+            judge.textRun = 0;
+        }
+    }
+    judge.textEnd = static_cast<std::uint16_t>(ins.address + ins.length);
+}
+
+bool JudgeTarget(Judge& judge, const Instruction& ins) {
+    const TrialBench& bench = judge.bench;
+    TrialResult& r = judge.result;
+    if (StateAt(*bench.ws, ins.target) == AddressState::Unloaded) {
+        if (ins.relative) {
+            return Fail(judge, ins.address);
+        }
+        ++r.callOuts;
+        return true;
+    }
+    if (!LandsOnCode(judge, ins.target)) {
+        return Fail(judge, ins.target);
+    }
+    if (!BaselineTraced(bench, ins.target)) {
+        return true;
+    }
+    if (ins.relative) {
+        ++r.branchLinks;
+    } else if (IsLabelled(BaselineAt(bench, ins.target))) {
+        ++r.labelCalls;
+    } else {
+        ++r.codeCalls;
+    }
+    return true;
+}
+
+bool JudgeInstruction(Judge& judge, std::uint16_t a) {
+    TrialBench& bench = judge.bench;
+    const Workspace& ws = *bench.ws;
+    TrialResult& r = judge.result;
+    if (BaselineAt(bench, a) == AddressState::DataRef || StartsInsideTraced(bench, a)) {
+        return Fail(judge, a);
+    }
+    const Instruction ins = DecodeAt(ws, a);
+    if (OverlapsTraced(bench, ins) || IsFill(ws, ins)) {
+        return Fail(judge, a);
+    }
+    if (FallsThrough(ins.flow)) {
+        const auto next = static_cast<std::uint16_t>(a + ins.length);
+        const bool intoData = ins.flow == Flow::Call && bench.sealed[next];
+        if (!intoData && !LandsOnCode(judge, next)) {
+            return Fail(judge, next);
+        }
+        r.merges += BaselineTraced(bench, next) && !intoData ? 1 : 0;
+    }
+    if (ins.hasTarget && !JudgeTarget(judge, ins)) {
+        return false;
+    }
+    if (ins.hasData && bench.facts->dataUsed[ins.data]) {
+        ++r.dataLinks;
+    }
+    r.odd += IsOdd(ins.opcode) ? 1 : 0;
+    r.returns = r.returns || ins.opcode == 0x39;
+    r.returnsFromInterrupt = r.returnsFromInterrupt || ins.opcode == 0x3B;
+    ++r.instructions;
+    r.bytes += ins.length;
+    CountText(judge, ins);
+    return judge.textRun < kTextRun || Fail(judge, a);
+}
+
+std::size_t PageStart(std::size_t page) {
+    return page * kPageSize;
+}
+
+// The pages that the trial changed, restored afterwards.
+std::vector<std::size_t> ChangedPages(const TrialBench& bench) {
+    std::vector<std::size_t> pages;
+    for (std::size_t page = 0; page < kPageCount; ++page) {
+        if (std::memcmp(bench.ws->states.pages[page]->data(), &bench.baseline[PageStart(page)],
+                        kPageSize) != 0) {
+            pages.push_back(page);
+        }
+    }
+    return pages;
+}
+
+TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
+    Judge judge{bench, besideDoubtful, {}};
+    if (BaselineAt(bench, address) != AddressState::Loaded ||
+        !IsValidInstruction(*bench.ws, address) || QuickReject(bench, address, besideDoubtful)) {
+        judge.result.failedAt = address;
+        return judge.result;
+    }
+    MarkJumpTarget(*bench.ws, address);
+    FlushTextOut(*bench.console);
+    bench.warnings.clear();
+    const std::vector<std::size_t> pages = ChangedPages(bench);
+    judge.result.plausible = true;
+    for (const std::size_t page : pages) {
+        for (std::size_t k = 0; k < kPageSize && judge.result.plausible; ++k) {
+            const auto a = static_cast<std::uint16_t>(PageStart(page) + k);
+            if (IsTraced(StateAt(*bench.ws, a)) && !BaselineTraced(bench, a)) {
+                JudgeInstruction(judge, a);
+            }
+        }
+    }
+    for (const std::size_t page : pages) {
+        std::memcpy(bench.ws->states.pages[page]->data(), &bench.baseline[PageStart(page)],
+                    kPageSize);
+    }
+    return judge.result;
+}
+
+constexpr int kInlineReach = 256;
+
+// Seals the data after each untraced call to a routine that takes inline
+// data (its bytes become traced in the copy, so a trial stops there).
+void SealInlineData(TrialBench& bench) {
+    const Workspace& ws = *bench.ws;
+    std::vector<bool> routine(kMemorySize, false);
+    std::vector<Terminator> terminators(kMemorySize);
+    for (const Instruction& ins : bench.facts->code) {
+        if (ins.flow == Flow::Call && !routine[ins.target] &&
+            !ReturnAddressShape(ws, ins.target).empty()) {
+            terminators[ins.target] = TerminatorOf(ws, ins.target);
+            routine[ins.target] = terminators[ins.target].ending != Ending::Unknown;
+        }
+    }
+    bench.sealed.assign(kMemorySize, false);
+    for (int p = 0; p < kMemorySize; ++p) {
+        const auto a = static_cast<std::uint16_t>(p);
+        const std::uint8_t opcode = ByteAt(ws, a);
+        if (BaselineAt(bench, a) != AddressState::Loaded || (opcode != 0xBD && opcode != 0x8D) ||
+            !IsValidInstruction(ws, a)) {
+            continue;
+        }
+        const Instruction call = DecodeAt(ws, a);
+        std::uint16_t end = 0;
+        const auto from = static_cast<std::uint16_t>(a + call.length);
+        if (!routine[call.target] ||
+            !DataEnd(ws, from, kInlineReach, &terminators[call.target], end)) {
+            continue;
+        }
+        for (auto d = from;; d = static_cast<std::uint16_t>(d + 1)) {
+            if (BaselineAt(bench, d) == AddressState::Loaded) {
+                bench.sealed[d] = true;
+                bench.baseline[d] = AddressState::Code;
+                SetState(*bench.ws, d, AddressState::Code);
+            }
+            if (d == end) {
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts) {
+    if (!bench.ws) {
+        bench.ws = std::make_unique<Workspace>();
+        SetUpMemory(*bench.ws);
+        for (std::size_t page = 0; page < kPageCount; ++page) {
+            *bench.ws->memory.pages[page] = *ws.memory.pages[page];
+        }
+        bench.console = std::make_unique<TextOut>();
+        OpenTextOutCapture(*bench.console, bench.warnings);
+        bench.ws->console = bench.console.get();
+    }
+    bench.baseline.resize(kMemorySize);
+    for (std::size_t page = 0; page < kPageCount; ++page) {
+        *bench.ws->states.pages[page] = *ws.states.pages[page];
+        std::memcpy(&bench.baseline[PageStart(page)], ws.states.pages[page]->data(), kPageSize);
+    }
+    bench.facts = &facts;
+    SealInlineData(bench);
+    for (auto& table : bench.cached) {
+        table.assign(kMemorySize, -1);
+    }
+    bench.results.clear();
+}
+
+const TrialResult& TrialFrom(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
+    std::int32_t& slot = bench.cached[besideDoubtful ? 1 : 0][address];
+    if (slot < 0) {
+        bench.results.push_back(RunTrial(bench, address, besideDoubtful));
+        slot = static_cast<std::int32_t>(bench.results.size() - 1);
+    }
+    return bench.results[static_cast<std::size_t>(slot)];
+}
+
+bool LooksLikeCode(const TrialResult& result) {
+    if (!result.plausible || (result.bytes >= 6 && result.printable * 4 >= result.bytes * 3)) {
+        return false;
+    }
+    return result.instructions >= 2 ||
+           result.labelCalls + result.codeCalls + result.branchLinks + result.merges > 0;
+}
+
+int TrialStrength(const TrialResult& r) {
+    int strength = 3 * std::min(r.labelCalls, 3) + std::min(r.codeCalls, 2) +
+                   std::min(r.branchLinks + r.merges, 2) + std::min(r.dataLinks, 3);
+    strength += (r.instructions >= 4 ? 1 : 0) + (r.instructions >= 10 ? 1 : 0);
+    strength -= std::min(r.callOuts, 3) + std::min(2 * r.odd, 6);
+    if (r.bytes >= 6 && r.printable * 10 > r.bytes * 6) {
+        strength -= 3;
+    }
+    return strength;
+}
+
+std::string DescribeTrial(const TrialResult& r) {
+    std::string text = "decodes as " + std::to_string(r.instructions) + " instruction" +
+                       (r.instructions == 1 ? "" : "s");
+    const auto count = [&text](int n, const char* what) {
+        if (n > 0) {
+            text += ", " + std::to_string(n) + " " + what;
+        }
+    };
+    count(r.labelCalls, "to labels");
+    count(r.codeCalls, "to code");
+    count(r.branchLinks + r.merges, "joins");
+    count(r.dataLinks, "shared data");
+    count(r.callOuts, "calls out");
+    count(r.odd, "rare in code");
+    return text;
+}
+
+}  // namespace dadaze::suggest

@@ -1,0 +1,68 @@
+#include "suggest/weigh.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+namespace dadaze::suggest {
+
+namespace {
+
+constexpr int kKinds = 6;
+
+// The trial's piece and the total; false when the trial is not code.
+bool AddTrial(Suggestion& suggestion, TrialBench& bench) {
+    const TrialResult& trial = TrialFrom(bench, suggestion.address, suggestion.besideDoubtful);
+    if (!LooksLikeCode(trial)) {
+        return false;
+    }
+    const int strength = TrialStrength(trial);
+    suggestion.total = suggestion.strength + strength;
+    suggestion.pieces.push_back(DescribeTrial(trial) + " (" + (strength >= 0 ? "+" : "") +
+                                std::to_string(strength) + ")");
+    return suggestion.total >= kThreshold;
+}
+
+}  // namespace
+
+std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& bench) {
+    // The strongest piece of each kind, per address; several tables that
+    // hold the same word are one kind of evidence.
+    std::map<std::uint16_t, std::array<const Evidence*, kKinds>> best;
+    for (const Evidence& e : evidence) {
+        auto& slots = best[e.target];
+        const Evidence*& slot = slots[static_cast<std::size_t>(e.kind)];
+        if (slot == nullptr || e.strength > slot->strength) {
+            slot = &e;
+        }
+    }
+    std::vector<Suggestion> suggestions;
+    for (const auto& [address, slots] : best) {
+        Suggestion suggestion;
+        suggestion.address = address;
+        for (const Evidence* e : slots) {
+            if (e == nullptr) {
+                continue;
+            }
+            suggestion.strength += e->strength;
+            suggestion.besideDoubtful = suggestion.besideDoubtful || e->besideDoubtful;
+            if (e->rule == EntryRule::Subr) {
+                suggestion.rule = EntryRule::Subr;
+            }
+            suggestion.pieces.push_back(e->text);
+        }
+        if (AddTrial(suggestion, bench)) {
+            suggestions.push_back(suggestion);
+        }
+    }
+    std::stable_sort(suggestions.begin(), suggestions.end(),
+                     [](const Suggestion& a, const Suggestion& b) { return a.total > b.total; });
+    return suggestions;
+}
+
+bool Rejudge(Suggestion& suggestion, TrialBench& bench) {
+    suggestion.pieces.pop_back();
+    return AddTrial(suggestion, bench);
+}
+
+}  // namespace dadaze::suggest

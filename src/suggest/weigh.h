@@ -1,0 +1,33 @@
+#pragma once
+// Weighing: all evidence for one address is put together, the trial trace
+// from it adds its own strength, and only an address whose total reaches the
+// threshold becomes a suggestion. A wrong CODE line puts wrong instructions
+// into the listing, so the threshold asks for more than any one weak sign.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "suggest/evidence.h"
+#include "suggest/trial.h"
+
+namespace dadaze::suggest {
+
+inline constexpr int kThreshold = 10;
+
+struct Suggestion {
+    std::uint16_t address = 0;
+    EntryRule rule = EntryRule::Code;
+    int strength = 0;  // the evidence's, without the trial's
+    int total = 0;     // with the trial's
+    bool besideDoubtful = false;
+    std::vector<std::string> pieces;  // each piece's text with its strength
+};
+
+// The suggestions that reach the threshold, strongest first, then by address.
+std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& bench);
+// Judges a suggestion again on the bench's (newer) state: its evidence with
+// the trial made now; false when it no longer reaches the threshold.
+bool Rejudge(Suggestion& suggestion, TrialBench& bench);
+
+}  // namespace dadaze::suggest

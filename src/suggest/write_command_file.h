@@ -1,0 +1,27 @@
+#pragma once
+// The command file that dadaze-suggest writes: the input's lines as dadaze
+// read them, then for each suggestion its comment and its line. Every line
+// ends with CR LF and holds at most 128 characters, so dadaze reads it back
+// exactly.
+
+#include <string>
+#include <vector>
+
+#include "suggest/command_text.h"
+#include "suggest/find_vectors.h"
+#include "suggest/weigh.h"
+
+namespace dadaze {
+struct TextOut;
+}
+
+namespace dadaze::suggest {
+
+void WriteCommandFile(TextOut& out, const CommandText& text, const ImageEndVectors* vectors,
+                      const std::vector<Suggestion>& suggestions);
+// The comment lines for one suggestion: "* FE95: " and its pieces, broken
+// between words so that no line is longer than 128 characters.
+std::vector<std::string> CommentLines(const std::string& head,
+                                      const std::vector<std::string>& pieces);
+
+}  // namespace dadaze::suggest

@@ -1,0 +1,367 @@
+// dadaze-suggest end to end: small programs of its own, each hiding code in
+// one way, give exactly the expected suggestions; the bundled example's SUBR
+// line comes back; the diagnoses of the command file, the usage and the exit
+// statuses, byte for byte on both streams.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crasm.h"
+#include "run_binary.h"
+
+namespace dadaze::test {
+namespace {
+
+const std::string kExamples = DADAZE_SOURCE_DIR "/examples";
+
+constexpr const char* kHead =
+    "        cpu 6800\n"
+    "        output scode\n"
+    "        * = $F000\n"
+    "        code\n";
+constexpr const char* kVectors =
+    "        * = $FFF8\n"
+    "        dw START, START, START, START\n";
+
+// The directive lines after the first `skip` lines of the command file written.
+std::vector<std::string> Directives(const std::string& written, std::size_t skip) {
+    std::vector<std::string> found;
+    std::istringstream in(written);
+    std::string line;
+    for (std::size_t n = 0; std::getline(in, line); ++n) {
+        EXPECT_TRUE(!line.empty() && line.back() == '\r') << "no CR LF: " << line;
+        EXPECT_LE(line.size(), 129u) << line;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (n >= skip && !line.empty() && line[0] != '*') {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+struct Program {
+    const char* name;
+    const char* body;  // between the origin F000 and the vectors, all four at START
+    std::vector<std::string> expected;
+};
+
+TEST(Suggest, EachWayOfHidingCode) {
+    const Program programs[] = {
+        {"a word table read by LDX #, jumped through with JMP 0,X",
+         "START   lds #$7F\n"
+         "LOOP    jsr $8000       ; a key, from a ROM not loaded\n"
+         "        anda #3\n"
+         "        asla\n"
+         "        ldx #TABLE\n"
+         "NEXT    tsta\n"
+         "        beq GO\n"
+         "        inx\n"
+         "        deca\n"
+         "        bra NEXT\n"
+         "GO      ldx 0,x\n"
+         "        jmp 0,x\n"
+         "ONE     ldaa #1\n"
+         "        staa $40\n"
+         "        jmp LOOP\n"
+         "TWO     clr $40\n"
+         "        jmp LOOP\n"
+         "THREE   inc $40\n"
+         "        jmp LOOP\n"
+         "FOUR    dec $40\n"
+         "        jmp LOOP\n"
+         "TABLE   dw ONE, TWO, THREE, FOUR\n",
+         {"CODE F017", "CODE F01E", "CODE F024", "CODE F02A"}},
+        {"a table of JMP instructions for other programs",
+         "ENTRY   jmp START\n"
+         "        jmp GETC\n"
+         "        jmp PUTC\n"
+         "        jmp CRLF\n"
+         "START   lds #$7F\n"
+         "        jsr CRLF\n"
+         "LOOP    jsr GETC\n"
+         "        jsr PUTC\n"
+         "        bra LOOP\n"
+         "GETC    ldaa $8000\n"
+         "        lsra\n"
+         "        bcc GETC\n"
+         "        ldaa $8001\n"
+         "        rts\n"
+         "PUTC    ldab $8000\n"
+         "        andb #2\n"
+         "        beq PUTC\n"
+         "        staa $8001\n"
+         "        rts\n"
+         "CRLF    ldaa #$0D\n"
+         "        bsr PUTC\n"
+         "        ldaa #$0A\n"
+         "        bra PUTC\n",
+         {"CODE F000", "CODE F003", "CODE F006", "CODE F009"}},
+        {"addresses loaded into X: called through X, and stored in a RAM vector",
+         "START   lds #$7F\n"
+         "        ldx #BEEP\n"
+         "        jsr 0,x\n"
+         "        ldx #HANDLER\n"
+         "        stx $50\n"
+         "IDLE    bra IDLE\n"
+         "BEEP    ldaa #7\n"
+         "        staa $8001\n"
+         "        rts\n"
+         "HANDLER ldaa $8000\n"
+         "        staa $41\n"
+         "        rti\n",
+         {"SUBR F00F", "CODE F015"}},
+        {"inline strings after a call, ended by bit 7",
+         "START   lds #$7F\n"
+         "        jsr PRINT\n"
+         "        db \"H\", \"I\", \"!\"+$80\n"
+         "        clra\n"
+         "        staa $40\n"
+         "        jsr PRINT\n"
+         "        asc \"OK\"\n"
+         "        db \".\"+$80\n"
+         "        jmp START\n"
+         "PRINT   tsx\n"
+         "        ldx 0,x\n"
+         "PR1     ldaa 0,x\n"
+         "        psha\n"
+         "        anda #$7F\n"
+         "        staa $8001\n"
+         "        inx\n"
+         "        pula\n"
+         "        bpl PR1\n"
+         "        stx $44\n"
+         "        ins\n"
+         "        ins\n"
+         "        ldx $44\n"
+         "        jmp 0,x\n",
+         {"CODE F009", "CODE F012"}},
+        {"a routine after an RTS that only its callers elsewhere know",
+         "START   lds #$7F\n"
+         "LOOP    jsr GETC\n"
+         "        jsr PUTC\n"
+         "        bra LOOP\n"
+         "GETC    ldaa $8000\n"
+         "        lsra\n"
+         "        bcc GETC\n"
+         "        ldaa $8001\n"
+         "        rts\n"
+         "PUTC    ldab $8000\n"
+         "        andb #2\n"
+         "        beq PUTC\n"
+         "        staa $8001\n"
+         "        rts\n"
+         "ECHO2   jsr GETC\n"
+         "        jsr PUTC\n"
+         "        jsr PUTC\n"
+         "        rts\n",
+         {"SUBR F020"}},
+        {"messages, seven-segment and hex tables, fill and pointers to them: no code",
+         "START   lds #$7F\n"
+         "        ldx #MSGS\n"
+         "        stx $40\n"
+         "        ldx PTRS\n"
+         "        ldaa 0,x\n"
+         "        staa $8001\n"
+         "IDLE    bra IDLE\n"
+         "PTRS    dw MSG1, MSG2, SEGS, HEX, MSGS\n"
+         "MSGS    dw MSG1, MSG2, MSG3\n"
+         "MSG1    asc \"\\r\\n> \"\n"
+         "        db 0\n"
+         "MSG2    asc \"?? WHAT\"\n"
+         "        db 4\n"
+         "MSG3    asc \"9600 8N1\"\n"
+         "        db $8D\n"
+         "SEGS    db $3F, $06, $5B, $4F, $66, $6D, $7D, $07, $7F, $6F\n"
+         "HEX     asc \"0123456789ABCDEF\"\n"
+         "        db $FF, $FF, $FF, $FF, $FF, $FF, $7E, $7E, $7E, $7E\n",
+         {}},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        TempDir dir;
+        const Assembly truth = AssembleWithCrasm(dir, "T", std::string(kHead) + p.body + kVectors);
+        ASSERT_TRUE(truth.ok);
+        WriteFile(dir / "T.CMD", "LOAD T.BIN F000\r\n");
+        const RunResult r = RunSuggestBinary(dir.path, {"T.CMD"});
+        EXPECT_EQ(r.status, 0);
+        const std::vector<std::string> added = Directives(r.out, 1);
+        EXPECT_EQ(added, p.expected);
+        for (const std::string& line : added) {
+            EXPECT_EQ(truth.instructions.count(
+                          static_cast<std::uint16_t>(std::stoul(line.substr(5), nullptr, 16))),
+                      1u)
+                << line << " is no instruction start";
+        }
+        WriteFile(dir / "T2.CMD", r.out);
+        EXPECT_EQ(RunSuggestBinary(dir.path, {"T2.CMD"}).out, r.out) << "a second run added lines";
+    }
+}
+
+// The example's SUBR line, FE95 FE99 FEA5 from crasm's listing, comes out of
+// the example without it, and the listing is the reviewed one.
+TEST(Suggest, ExampleSubrLineReproduced) {
+    TempDir dir;
+    const std::string input =
+        "* The example monitor without its SUBR line\r\n"
+        "LOAD monitor.bin FE00\r\n";
+    WriteFile(dir / "M.CMD", input);
+    WriteFile(dir / "monitor.bin", ReadFile(kExamples + "/monitor.bin"));
+    const RunResult r = RunSuggestBinary(dir.path, {"M.CMD"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              input +
+                  "* FE95: entry 1 of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), "
+                  "JSR 00,X at FE3E (+2); follows the BRA at FE93\r\n"
+                  "*   (+3); decodes as 2 instructions, 1 joins (+1); total 15, threshold 10\r\n"
+                  "SUBR FE95\r\n"
+                  "* FE99: entry 2 of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), "
+                  "JSR 00,X at FE3E (+2); decodes as 6 instructions,\r\n"
+                  "*   3 joins, 1 shared data (+4); total 15, threshold 10\r\n"
+                  "SUBR FE99\r\n"
+                  "* FEA5: entry 3 of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), "
+                  "JSR 00,X at FE3E (+2); decodes as 31 instructions,\r\n"
+                  "*   4 joins (+4); total 15, threshold 10\r\n"
+                  "SUBR FEA5\r\n");
+    WriteFile(dir / "M2.CMD", r.out);
+    EXPECT_EQ(RunDadazeBinary(dir.path, {"M2.CMD"}).out, ReadFile(kExamples + "/monitor.lst"));
+}
+
+struct Diagnosis {
+    const char* name;
+    std::string commands;  // C.CMD; the image T.BIN holds NOP, RTS at F000
+    std::string out;
+    std::string err;
+    int status;
+};
+
+TEST(Suggest, DiagnosesTheCommandFile) {
+    const Diagnosis cases[] = {
+        {"LF line ends: read by LF lines, written with CR LF", "LOAD T.BIN F000\nCODE F000\n",
+         "LOAD T.BIN F000\r\nCODE F000\r\n",
+         "C.CMD:1: the lines end with LF alone, so dadaze reads the whole file as one line; it is "
+         "read here line by line, and the command file written to standard output ends its lines "
+         "with CR LF, so dadaze reads that one as it is.\n",
+         0},
+        {"a lone LF inside CR LF lines", "LOAD T.BIN F000\r\nCODE F000\nCODE F001\r\n",
+         "LOAD T.BIN F000\r\nCODE F000\nCODE F001\r\n",
+         "C.CMD:2: this line holds an LF with no CR before it, so dadaze reads what follows the "
+         "LF as part of this line; end every line with CR LF.\n"
+         " Error : Bad address specification at line 2\n"
+         "C.CMD:2: \"F000\\nCODE\" is not a hex address, and dadaze reports each as a bad "
+         "address: a comment stands on a line of its own that begins with * or ;.\n",
+         2},
+        {"a comment after CODE, and words that land in unloaded memory",
+         "LOAD T.BIN F000\r\nCODE F000 ; main entry\r\nSUBR F001 BEEF ADD\r\n",
+         "LOAD T.BIN F000\r\nCODE F000 ; main entry\r\nSUBR F001 BEEF ADD\r\n",
+         " Error : Bad address specification at line 2\n"
+         " Error : Bad address specification at line 2\n"
+         " Error : Bad address specification at line 2\n"
+         "C.CMD:2: \";\", \"MAIN\" and \"ENTRY\" are not hex addresses, and dadaze reports each "
+         "as a bad address: a comment stands on a line of its own that begins with * or ;.\n"
+         "C.CMD:3: BEEF and ADD name memory that no image loads (BEEF and 0ADD), so SUBR traces "
+         "nothing there; if that is a comment, put it on a line of its own that begins with * "
+         "or ;.\n"
+         " Warning : Bad opcode at/near address BEEF\n"
+         " Warning : Bad opcode at/near address 0ADD\n",
+         2},
+        {"nothing traced, no vectors to offer", "* just the image\r\nLOAD T.BIN F000\r\n",
+         "* just the image\r\nLOAD T.BIN F000\r\n",
+         "dadaze-suggest: C.CMD: nothing is traced: no vector is defined or loaded at FFF8-FFFF, "
+         "and no CODE or SUBR line names loaded code; add RST, NMI, SWI and IRQ lines, or CODE "
+         "lines, for the entry points.\n",
+         0},
+    };
+    for (const Diagnosis& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / "T.BIN", Bytes({0x01, 0x39}));
+        WriteFile(dir / "C.CMD", c.commands);
+        const RunResult r = RunSuggestBinary(dir.path, {"C.CMD"});
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+// A kit ROM below FFF8 whose last eight bytes are the vectors: nothing is
+// traced until the RST, NMI and SWI lines that they offer are added (IRQ
+// points into RAM).
+TEST(Suggest, VectorsAtTheImageEnd) {
+    TempDir dir;
+    const Assembly rom = AssembleWithCrasm(dir, "KIT",
+                                           "        cpu 6800\n"
+                                           "        output scode\n"
+                                           "        * = $E000\n"
+                                           "        code\n"
+                                           "RESET   lds #$7F\n"
+                                           "LOOP    ldaa $8000\n"
+                                           "        staa $40\n"
+                                           "        bra LOOP\n"
+                                           "NMIH    rti\n"
+                                           "SWIH    ldaa #1\n"
+                                           "        staa $41\n"
+                                           "        rti\n"
+                                           "        * = $E0F8\n"
+                                           "        dw $0100, SWIH, NMIH, RESET\n");
+    ASSERT_TRUE(rom.ok);
+    WriteFile(dir / "KIT.CMD", "LOAD KIT.BIN E000\r\n");
+    const RunResult r = RunSuggestBinary(dir.path, {"KIT.CMD"});
+    EXPECT_EQ(r.err,
+              "dadaze-suggest: KIT.CMD: nothing is traced: no vector is defined or loaded at "
+              "FFF8-FFFF, and no CODE or SUBR line names loaded code; add RST, NMI, SWI and IRQ "
+              "lines, or CODE lines, for the entry points.\n"
+              "KIT.CMD:1: the last eight bytes of the image at E000-E0FF look like the four "
+              "vectors (RST E000, NMI E00A, SWI E00B and IRQ 0100), as on boards that mirror "
+              "them at FFF8; the lines RST E000, NMI E00A and SWI E00B are added to the command "
+              "file written.\n");
+    EXPECT_EQ(Directives(r.out, 1), (std::vector<std::string>{"RST E000", "NMI E00A", "SWI E00B"}));
+    EXPECT_EQ(r.status, 0);
+    for (const int entry : {0xE000, 0xE00A, 0xE00B}) {
+        EXPECT_EQ(rom.instructions.count(static_cast<std::uint16_t>(entry)), 1u);
+    }
+    WriteFile(dir / "KIT2.CMD", r.out);
+    const RunResult again = RunSuggestBinary(dir.path, {"KIT2.CMD"});
+    EXPECT_EQ(again.out, r.out);
+    EXPECT_EQ(again.err, "");
+}
+
+TEST(Suggest, UsageNamesAndStatuses) {
+    TempDir dir;
+    WriteFile(dir / "T.BIN", Bytes({0x01, 0x39}));
+    WriteFile(dir / "C.CMD", "LOAD T.BIN F000\r\nCODE F000\r\n");
+    const std::string usage =
+        "Usage: dadaze-suggest Command_File\n"
+        "Reads a dadaze command file, loads and traces it as dadaze does, and writes it to\n"
+        "standard output again with CODE and SUBR lines for the entry points that the trace\n"
+        "cannot see, each after a comment with its evidence. Messages go to standard error.\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"C.CMD", "OUT"}, {"--help"}, {""}}) {
+        const RunResult r = RunSuggestBinary(dir.path, args);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, usage);
+        EXPECT_EQ(r.status, 1);
+    }
+    const RunResult missing = RunSuggestBinary(dir.path, {"NONE.CMD"});
+    EXPECT_EQ(missing.err, "dadaze-suggest: cannot open NONE.CMD: No such file or directory\n");
+    EXPECT_EQ(missing.status, 3);
+    const RunResult directory = RunSuggestBinary(dir.path, {"."});
+    EXPECT_EQ(directory.status, 3);
+
+    // An absolute name works here, and the form that dadaze takes is shown.
+    const RunResult absolute = RunSuggestBinary(dir.path, {dir / "C.CMD"});
+    EXPECT_EQ(absolute.out, "LOAD T.BIN F000\r\nCODE F000\r\n");
+    EXPECT_EQ(absolute.err, "dadaze-suggest: " + (dir / "C.CMD") +
+                                ": dadaze reads a first argument that begins with \"/\" as a "
+                                "switch and prints its usage; give it the command file as "
+                                "./C.CMD\n");
+    EXPECT_EQ(absolute.status, 0);
+}
+
+}  // namespace
+}  // namespace dadaze::test
