@@ -15,6 +15,17 @@
 # (stripping, md5sums, Depends from dpkg-shlibdeps), by
 # cmake/package_files.cmake (compressed manual pages, copyright, changelog)
 # and here (dpkg-buildflags).
+#
+# The programs carry the C++ runtime in them (DADAZE_STATIC_RUNTIME, the
+# build's default, named here so that the choice shows): a run of dadaze is
+# over in a few milliseconds, and loading and relocating the shared libstdc++
+# would take about a quarter of that and more than half of its memory. What
+# is linked in is the little that dadaze uses (strings, vectors, exceptions),
+# under GCC's runtime library exception; the package then depends on libc6
+# alone. The price is that a fix to libstdc++ reaches dadaze only when the
+# package is rebuilt. A distribution that prefers the shared runtime builds
+# with -DDADAZE_STATIC_RUNTIME=OFF; Depends then names libstdc++6 and
+# libgcc-s1 by itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh >&2
@@ -25,6 +36,7 @@ umask 022
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDADAZE_TESTS=OFF -DDADAZE_BENCH=OFF \
+  -DDADAZE_STATIC_RUNTIME=ON \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)" >&2
