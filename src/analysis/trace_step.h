@@ -104,7 +104,8 @@ inline bool IsComplete(const OpcodeFlow& opcode, const Fetched& fetched) {
 // without a named address gets some address, whose state it leaves as it is.
 inline std::uint16_t NamedAddress(const OpcodeFlow& opcode, std::uint32_t a,
                                   const Fetched& fetched) {
-    const auto relative = static_cast<std::uint16_t>(a + 2 + SignExtend(fetched.First()));
+    const auto relative =
+        static_cast<std::uint16_t>(a + 2 + static_cast<std::uint32_t>(SignExtend(fetched.First())));
     const auto extended = static_cast<std::uint16_t>(fetched.First() << 8 | fetched.Second());
     return static_cast<std::uint16_t>((relative & opcode.relativeMask) |
                                       (extended & opcode.extendedMask) |
