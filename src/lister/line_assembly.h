@@ -1,7 +1,7 @@
 #pragma once
 // The pieces of a listing line, assembled in place in the stream's buffer:
 // the label column, an address field and the rest of an instruction line.
-// Inline, so that the listing walk and the writers of Part 3.2's columns
+// Inline, so that the listing walk and the writers of the columns
 // share them without a call for each line. Every piece stores whole words
 // and may write a few bytes past its text (kOverreach), which the next
 // piece covers; the caller reserves room for a whole line.

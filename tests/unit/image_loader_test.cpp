@@ -271,7 +271,7 @@ TEST(LoadImageFile, StoresTheZerosOfAnIgnoredBlock) {
     EXPECT_FALSE(run.ws->sourceErrors);
 }
 
-// The loader's result byte by byte, as the load is specified: for each byte
+// The loader's result worked out byte by byte: for each byte
 // the reader delivers, the overlap test, the byte stored, the state set,
 // the address advanced with its wrap. The loader copies runs of bytes at a
 // time; it must come to exactly this at every address, for starts and
