@@ -9,6 +9,8 @@ namespace {
 constexpr int kMemorySize = 0x10000;
 // Longer chains of doubtful instructions are not followed back further.
 constexpr int kDoubtfulChainLimit = 256;
+// Inline data is at most this long.
+constexpr int kInlineReach = 256;
 
 bool IsTracedAt(const Workspace& ws, std::uint16_t address) {
     return IsTraced(StateAt(ws, address));
@@ -80,13 +82,16 @@ std::vector<std::uint16_t> Roots(const Workspace& ws) {
 // the trace's walk into data leads to more of it, even where that merges
 // with real code later on).
 // The bytes after a call to a routine that takes inline data are data, not
-// where the path goes on.
+// where the path goes on: it goes on after the data where the routine's
+// layout says where that ends, and nowhere where it does not.
 void MarkUnsoundDoubtful(const Workspace& ws, std::vector<bool>& doubtful) {
     std::vector<bool> sound(kMemorySize, false);
     std::vector<std::int8_t> takesData(kMemorySize, -1);
+    std::vector<InlineLayout> layouts(kMemorySize);
     const auto takesInlineData = [&](std::uint16_t routine) {
         if (takesData[routine] < 0) {
             takesData[routine] = ReturnAddressShape(ws, routine).empty() ? 0 : 1;
+            layouts[routine] = LayoutOf(ws, routine);
         }
         return takesData[routine] == 1;
     };
@@ -99,8 +104,15 @@ void MarkUnsoundDoubtful(const Workspace& ws, std::vector<bool>& doubtful) {
         }
         sound[a] = true;
         const Instruction ins = DecodeAt(ws, a);
-        if (FallsThrough(ins.flow) && !(ins.flow == Flow::Call && takesInlineData(ins.target))) {
-            work.push_back(static_cast<std::uint16_t>(a + ins.length));
+        const auto next = static_cast<std::uint16_t>(a + ins.length);
+        std::uint16_t end = 0;
+        if (ins.flow == Flow::Call && takesInlineData(ins.target)) {
+            if (layouts[ins.target].ending != Ending::Unknown &&
+                DataEnd(ws, next, kInlineReach, &layouts[ins.target], end)) {
+                work.push_back(static_cast<std::uint16_t>(end + 1));
+            }
+        } else if (FallsThrough(ins.flow)) {
+            work.push_back(next);
         }
         if (ins.hasTarget) {
             work.push_back(ins.target);

@@ -74,14 +74,14 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
             GuessResume(context, call, 3, "a bad opcode stop follows " + site, found);
             continue;
         }
-        const Terminator terminator = TerminatorOf(context.ws, call.target);
+        const InlineLayout layout = LayoutOf(context.ws, call.target);
         std::uint16_t end = 0;
-        if (terminator.ending != Ending::Unknown &&
-            DataEnd(context.ws, after, kDataReach, &terminator, end)) {
+        if (layout.ending != Ending::Unknown &&
+            DataEnd(context.ws, after, kDataReach, &layout, end)) {
             std::string text = "follows the data at " + Hex4(after) + "-" + Hex4(end);
             text += " after " + site;
             text += ", whose routine takes its return address (" + shape;
-            text += ") and reads up to " + EndingText(terminator);
+            text += ") and " + LayoutText(layout);
             AddEvidence(context, static_cast<std::uint16_t>(end + 1), 9, text, found);
             continue;
         }

@@ -256,12 +256,12 @@ constexpr int kInlineReach = 256;
 void SealInlineData(TrialBench& bench) {
     const Workspace& ws = *bench.ws;
     std::vector<bool> routine(kMemorySize, false);
-    std::vector<Terminator> terminators(kMemorySize);
+    std::vector<InlineLayout> layouts(kMemorySize);
     for (const Instruction& ins : bench.facts->code) {
         if (ins.flow == Flow::Call && !routine[ins.target] &&
             !ReturnAddressShape(ws, ins.target).empty()) {
-            terminators[ins.target] = TerminatorOf(ws, ins.target);
-            routine[ins.target] = terminators[ins.target].ending != Ending::Unknown;
+            layouts[ins.target] = LayoutOf(ws, ins.target);
+            routine[ins.target] = layouts[ins.target].ending != Ending::Unknown;
         }
     }
     bench.sealed.assign(kMemorySize, false);
@@ -276,7 +276,7 @@ void SealInlineData(TrialBench& bench) {
         std::uint16_t end = 0;
         const auto from = static_cast<std::uint16_t>(a + call.length);
         if (!routine[call.target] ||
-            !DataEnd(ws, from, kInlineReach, &terminators[call.target], end)) {
+            !DataEnd(ws, from, kInlineReach, &layouts[call.target], end)) {
             continue;
         }
         for (auto d = from;; d = static_cast<std::uint16_t>(d + 1)) {
