@@ -32,7 +32,7 @@ EvidenceList GatherEvidence(const Workspace& ws, const CodeFacts& facts, TrialBe
     FinderContext context = MakeFinderContext(ws, facts, bench);
     EvidenceList all;
     for (EvidenceList (*finder)(FinderContext&) :
-         {FindAddressTables, FindJumpTables, FindBranchTables, FindAddressesLoadedIntoX,
+         {FindAddressTables, FindNameTables, FindJumpTables, FindBranchTables, FindAddressesLoadedIntoX,
           FindInlineDataAfterCalls, FindCodeAfterFlowEnds}) {
         EvidenceList found = finder(context);
         all.insert(all.end(), found.begin(), found.end());
