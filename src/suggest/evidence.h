@@ -28,6 +28,9 @@ struct Evidence {
     int strength = 0;
     // Judge the target's trial with the doubtful instructions set aside.
     bool besideDoubtful = false;
+    // An opcode that is code enough on its own here (39 RTS, 3B RTI), or 0:
+    // a lone byte is otherwise as often data as code.
+    std::uint8_t loneEnd = 0;
     std::string text;
 };
 

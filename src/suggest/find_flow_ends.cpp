@@ -17,8 +17,12 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
         if (!Untraced(context, next, 1) || StateAt(context.ws, next) != AddressState::Loaded) {
             continue;
         }
+        // A lone RTS or RTI is kept as evidence too: on its own it is not
+        // code enough, but with a reference that says so it is.
         const TrialResult& trial = TrialFrom(context.bench, next);
-        if (!LooksLikeCode(trial)) {
+        const bool loneReturn = trial.plausible && trial.instructions == 1 &&
+                                (trial.returns || trial.returnsFromInterrupt);
+        if (!LooksLikeCode(trial) && !loneReturn) {
             continue;
         }
         Evidence evidence;

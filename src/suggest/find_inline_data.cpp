@@ -22,7 +22,7 @@ bool WalkedIntoData(const FinderContext& context, std::uint16_t after) {
 }
 
 void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, std::string text,
-                 EvidenceList& found) {
+                 EvidenceList& found, std::uint8_t loneEnd = 0) {
     if (StateAt(context.ws, resume) != AddressState::Loaded) {
         return;
     }
@@ -31,6 +31,7 @@ void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, std
     evidence.kind = EvidenceKind::InlineData;
     evidence.strength = strength;
     evidence.besideDoubtful = true;
+    evidence.loneEnd = loneEnd;
     evidence.text = std::move(text) + " (+" + std::to_string(strength) + ")";
     found.push_back(evidence);
 }
@@ -82,7 +83,10 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
             text += " after " + site;
             text += ", whose routine takes its return address (" + shape;
             text += ") and " + LayoutText(layout);
-            AddEvidence(context, static_cast<std::uint16_t>(end + 1), 9, text, found);
+            // The routine's own test says where the data ends: enough on its
+            // own where the trial shows code there, even a lone RTS (a
+            // routine that prints a message and returns).
+            AddEvidence(context, static_cast<std::uint16_t>(end + 1), 10, text, found, 0x39);
             continue;
         }
         std::string why = site + " calls a routine that takes its return address (";

@@ -87,7 +87,7 @@ bool QuickReject(const TrialBench& bench, std::uint16_t start, bool besideDoubtf
     for (int step = 0; step < kQuickSteps; ++step) {
         const AddressState state = BaselineAt(bench, a);
         if (IsTraced(state)) {
-            return step == 0 || (bench.facts->doubtful[a] && !besideDoubtful);
+            return step == 0 || (bench.facts->walked[a] && !besideDoubtful);
         }
         if (state != AddressState::Loaded || !IsValidInstruction(ws, a) ||
             StartsInsideTraced(bench, a)) {
@@ -120,13 +120,14 @@ bool Fail(Judge& judge, std::uint16_t at) {
     return false;
 }
 
-// Where a path or a target lands: traced now (by the trial or before).
+// Where a path or a target lands: traced now (by the trial or before), and
+// not on the trace's walk into data.
 bool LandsOnCode(const Judge& judge, std::uint16_t address) {
     const TrialBench& bench = judge.bench;
     if (!IsTraced(StateAt(*bench.ws, address)) || bench.sealed[address]) {
         return false;
     }
-    return !BaselineTraced(bench, address) || !bench.facts->doubtful[address] ||
+    return !BaselineTraced(bench, address) || !bench.facts->walked[address] ||
            judge.besideDoubtful;
 }
 

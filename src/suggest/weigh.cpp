@@ -10,10 +10,16 @@ namespace {
 
 constexpr int kKinds = 6;
 
+// A lone RTS or RTI where the evidence says that one is code.
+bool LoneEnd(const Suggestion& suggestion, const TrialResult& trial, const TrialBench& bench) {
+    return suggestion.loneEnd != 0 && trial.plausible && trial.instructions == 1 &&
+           ByteAt(*bench.ws, suggestion.address) == suggestion.loneEnd;
+}
+
 // The trial's piece and the total; false when the trial is not code.
 bool AddTrial(Suggestion& suggestion, TrialBench& bench) {
     const TrialResult& trial = TrialFrom(bench, suggestion.address, suggestion.besideDoubtful);
-    if (!LooksLikeCode(trial)) {
+    if (!LooksLikeCode(trial) && !LoneEnd(suggestion, trial, bench)) {
         return false;
     }
     const int strength = TrialStrength(trial);
@@ -46,6 +52,7 @@ std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& 
             }
             suggestion.strength += e->strength;
             suggestion.besideDoubtful = suggestion.besideDoubtful || e->besideDoubtful;
+            suggestion.loneEnd = e->loneEnd != 0 ? e->loneEnd : suggestion.loneEnd;
             if (e->rule == EntryRule::Subr) {
                 suggestion.rule = EntryRule::Subr;
             }
