@@ -7,6 +7,20 @@
 
 namespace dadaze::suggest {
 
+namespace {
+
+constexpr int kRoutineLength = 6;  // instructions, at least, of a routine's shape
+
+// A routine's shape: it calls traced subroutines, returns with RTS and
+// holds nothing that text or tables decode to but code rarely does. Data
+// that decodes cleanly seldom also calls a known subroutine exactly.
+bool HasRoutineShape(const TrialResult& trial) {
+    return trial.returns && trial.labelCalls > 0 && trial.odd == 0 &&
+           trial.instructions >= kRoutineLength;
+}
+
+}  // namespace
+
 EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
     EvidenceList found;
     for (const Instruction& ins : context.facts.code) {
@@ -32,6 +46,10 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
         evidence.rule = RuleByShape(trial);
         evidence.text =
             "follows the " + MnemonicOf(ins.opcode) + " at " + Hex4(ins.address) + " (+3)";
+        if (HasRoutineShape(trial)) {
+            evidence.strength += 2;
+            evidence.text += ", a routine that calls known ones and returns (+2)";
+        }
         found.push_back(evidence);
     }
     return found;

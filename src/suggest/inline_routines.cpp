@@ -31,8 +31,7 @@ std::uint8_t OperandOf(const Workspace& ws, const Instruction& ins) {
 
 // LDA A, LDA B, TST, CMP A, CMP B through X.
 bool IsIndexedRead(std::uint8_t opcode) {
-    return opcode == 0xA6 || opcode == 0xE6 || opcode == 0x6D || opcode == 0xA1 ||
-           opcode == 0xE1;
+    return opcode == 0xA6 || opcode == 0xE6 || opcode == 0x6D || opcode == 0xA1 || opcode == 0xE1;
 }
 
 bool IsSignBranch(std::uint8_t opcode) {
@@ -80,8 +79,8 @@ std::size_t ReturnInX(const Workspace& ws, const std::vector<Instruction>& body)
 // `read`: the end of the loop over the data, or body.size().
 std::size_t LoopEnd(const std::vector<Instruction>& body, std::size_t top, std::size_t read) {
     for (std::size_t i = read + 1; i < body.size(); ++i) {
-        if (body[i].relative && body[i].flow != Flow::Call &&
-            body[i].target >= body[top].address && body[i].target <= body[read].address) {
+        if (body[i].relative && body[i].flow != Flow::Call && body[i].target >= body[top].address &&
+            body[i].target <= body[read].address) {
             return i;
         }
     }
@@ -90,8 +89,8 @@ std::size_t LoopEnd(const std::vector<Instruction>& body, std::size_t top, std::
 
 // The test on the byte read at `read`: a compare with an immediate right
 // after it, a branch on zero, or a branch on the sign bit in the loop.
-InlineLayout TestInLoop(const Workspace& ws, const std::vector<Instruction>& body,
-                        std::size_t read, std::size_t end) {
+InlineLayout TestInLoop(const Workspace& ws, const std::vector<Instruction>& body, std::size_t read,
+                        std::size_t end) {
     const Instruction& test = body[read + 1];
     if (test.opcode == 0x81 || test.opcode == 0xC1) {
         return {Ending::Byte, OperandOf(ws, test)};

@@ -127,8 +127,7 @@ bool LandsOnCode(const Judge& judge, std::uint16_t address) {
     if (!IsTraced(StateAt(*bench.ws, address)) || bench.sealed[address]) {
         return false;
     }
-    return !BaselineTraced(bench, address) || !bench.facts->walked[address] ||
-           judge.besideDoubtful;
+    return !BaselineTraced(bench, address) || !bench.facts->walked[address] || judge.besideDoubtful;
 }
 
 void CountText(Judge& judge, const Instruction& ins) {
@@ -163,7 +162,10 @@ bool JudgeTarget(Judge& judge, const Instruction& ins) {
     if (!BaselineTraced(bench, ins.target)) {
         return true;
     }
-    if (ins.relative) {
+    // A BSR to a known subroutine is a call like a JSR to it.
+    const bool callsSubroutine =
+        ins.flow == Flow::Call && BaselineAt(bench, ins.target) == AddressState::SubrEntry;
+    if (ins.relative && !callsSubroutine) {
         ++r.branchLinks;
     } else if (IsLabelled(BaselineAt(bench, ins.target))) {
         ++r.labelCalls;
@@ -276,8 +278,7 @@ void SealInlineData(TrialBench& bench) {
         const Instruction call = DecodeAt(ws, a);
         std::uint16_t end = 0;
         const auto from = static_cast<std::uint16_t>(a + call.length);
-        if (!routine[call.target] ||
-            !DataEnd(ws, from, kInlineReach, &layouts[call.target], end)) {
+        if (!routine[call.target] || !DataEnd(ws, from, kInlineReach, &layouts[call.target], end)) {
             continue;
         }
         for (auto d = from;; d = static_cast<std::uint16_t>(d + 1)) {

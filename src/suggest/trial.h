@@ -23,10 +23,11 @@ struct TrialResult {
     std::uint16_t failedAt = 0;  // where a trial that is not plausible went wrong
     int instructions = 0;        // instructions the trial adds
     int bytes = 0;
-    int printable = 0;                  // of those bytes, printable ASCII, CR or LF
-    int odd = 0;                        // instructions rare in code: TAP, TPA, CLV, SEV, WAI, SWI
-    int labelCalls = 0;                 // JSR or JMP extended to a labelled traced instruction
-    int codeCalls = 0;                  // JSR or JMP extended into other traced code
+    int printable = 0;  // of those bytes, printable ASCII, CR or LF
+    int odd = 0;        // instructions rare in code: TAP, TPA, CLV, SEV, WAI, SWI
+    int labelCalls =
+        0;              // JSR or JMP extended to a labelled traced instruction, BSR to a subroutine
+    int codeCalls = 0;  // JSR or JMP extended into other traced code
     int branchLinks = 0;                // branches onto traced instructions
     int merges = 0;                     // paths that run on into traced code
     int dataLinks = 0;                  // data operands that traced code also names

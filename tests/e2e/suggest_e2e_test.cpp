@@ -203,7 +203,7 @@ TEST(Suggest, EachWayOfHidingCode) {
 }
 
 // The example's SUBR line, FE95 FE99 FEA5 from crasm's listing, comes out of
-// the example without it, and the listing is the reviewed one.
+// the example without it (strongest first), and the listing is the reviewed one.
 TEST(Suggest, ExampleSubrLineReproduced) {
     TempDir dir;
     const std::string input =
@@ -216,18 +216,18 @@ TEST(Suggest, ExampleSubrLineReproduced) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               input +
+                  "* FEA5: entry 3 of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), "
+                  "JSR 00,X at FE3E (+2); decodes as 31 instructions,\r\n"
+                  "*   4 to labels (+11); total 22, threshold 10\r\n"
+                  "SUBR FEA5\r\n"
+                  "* FE99: entry 2 of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), "
+                  "JSR 00,X at FE3E (+2); decodes as 6 instructions,\r\n"
+                  "*   2 to labels, 1 joins, 1 shared data (+9); total 20, threshold 10\r\n"
+                  "SUBR FE99\r\n"
                   "* FE95: entry 1 of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), "
                   "JSR 00,X at FE3E (+2); follows the BRA at FE93\r\n"
                   "*   (+3); decodes as 2 instructions, 1 joins (+1); total 15, threshold 10\r\n"
-                  "SUBR FE95\r\n"
-                  "* FE99: entry 2 of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), "
-                  "JSR 00,X at FE3E (+2); decodes as 6 instructions,\r\n"
-                  "*   3 joins, 1 shared data (+4); total 15, threshold 10\r\n"
-                  "SUBR FE99\r\n"
-                  "* FEA5: entry 3 of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), "
-                  "JSR 00,X at FE3E (+2); decodes as 31 instructions,\r\n"
-                  "*   4 joins (+4); total 15, threshold 10\r\n"
-                  "SUBR FEA5\r\n");
+                  "SUBR FE95\r\n");
     WriteFile(dir / "M2.CMD", r.out);
     EXPECT_EQ(RunDadazeBinary(dir.path, {"M2.CMD"}).out, ReadFile(kExamples + "/monitor.lst"));
 }

@@ -66,9 +66,9 @@ struct Case {
 TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
     const Case cases[] = {
         {"termmon",
-         {"CODE F83F", "SUBR F8AA", "SUBR F8C5", "SUBR F907", "SUBR F868", "CODE F92C", "CODE F806",
-          "CODE F80C", "CODE F800", "CODE F803", "CODE F809", "CODE F80F", "SUBR F8A3", "CODE F943",
-          "CODE F84A", "CODE F946", "CODE F866"},
+         {"SUBR F8AA", "CODE F83F", "SUBR F8C5", "SUBR F868", "SUBR F907", "CODE F806", "SUBR F967",
+          "SUBR F8A3", "CODE F92C", "CODE F80C", "CODE F800", "CODE F803", "CODE F809", "CODE F80F",
+          "CODE F943", "CODE F84A", "CODE F946", "CODE F866"},
          17,
          95},
         {"kitmon",
