@@ -36,14 +36,33 @@ void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, std
     found.push_back(evidence);
 }
 
+bool IsTextByte(std::uint8_t byte) {
+    return (byte >= 0x20 && byte < 0x7F) || byte == 0x0D || byte == 0x0A;
+}
+
+// A string from `from` to its terminator at `end`: text, ended by a 00, an
+// 04 or a character with bit 7 set.
+bool IsString(const Workspace& ws, std::uint16_t from, std::uint16_t end) {
+    for (auto a = from; a != end; a = static_cast<std::uint16_t>(a + 1)) {
+        if (!IsTextByte(ByteAt(ws, a))) {
+            return false;
+        }
+    }
+    const std::uint8_t last = ByteAt(ws, end);
+    return end != from || last < 0x80 || IsTextByte(static_cast<std::uint8_t>(last & 0x7F));
+}
+
 // Without a known terminator: the first place after a likely terminator
-// where plausible code begins.
+// where plausible code begins. Only strings are passed over so: inline data
+// of other kinds is a table or parameters, whose end no usual terminator
+// tells.
 void GuessResume(FinderContext& context, const Instruction& call, int strength,
                  const std::string& why, EvidenceList& found) {
     auto from = static_cast<std::uint16_t>(call.address + call.length);
     for (int tries = 0; tries < kGuessReach; ++tries) {
         std::uint16_t end = 0;
-        if (!DataEnd(context.ws, from, kGuessReach, nullptr, end)) {
+        if (!DataEnd(context.ws, from, kGuessReach, nullptr, end) ||
+            !IsString(context.ws, from, end)) {
             return;
         }
         const auto resume = static_cast<std::uint16_t>(end + 1);

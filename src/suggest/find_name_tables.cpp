@@ -1,4 +1,4 @@
-// Name tables: keywords or command names, each a string of printable
+// Name tables, for the address-table finder: keywords or command names, each a string of printable
 // characters that ends in one with bit 7 set (or in a 00), followed by the
 // word of its handler. Interpreters look their statements and functions up
 // in such tables and jump through the word after the name that matched.
@@ -55,8 +55,7 @@ bool RecordAt(FinderContext& context, int at, NameEnd end, Entry& entry) {
 
 }  // namespace
 
-EvidenceList FindNameTables(FinderContext& context) {
-    EvidenceList found;
+void CollectNameRuns(FinderContext& context, std::vector<TableRun>& runs) {
     for (const NameEnd end : {NameEnd::HighBit, NameEnd::Zero}) {
         const RecordShape shape{0, end == NameEnd::HighBit ? "name+word" : "name+00+word", false};
         for (int p = 0; p < kMemorySize;) {
@@ -72,11 +71,10 @@ EvidenceList FindNameTables(FinderContext& context) {
                 ++p;
                 continue;
             }
-            EmitTable(context, run, shape, found);
+            runs.push_back(MakeTableRun(context, run, shape));
             p = q;
         }
     }
-    return found;
 }
 
 }  // namespace dadaze::suggest

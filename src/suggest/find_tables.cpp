@@ -47,10 +47,25 @@ void ScanRuns(FinderContext& context, int stride, int phase, EntryAt entryAt, Em
     close();
 }
 
+bool IsTextByte(std::uint8_t byte) {
+    return (byte >= 0x20 && byte < 0x7F) || byte == 0x0D || byte == 0x0A;
+}
+
+// A run of BRAs whose offsets are all characters, with text going on after it.
+bool InsideText(const Workspace& ws, const Run& run) {
+    for (const Entry& e : run.entries) {
+        if (!IsTextByte(ByteAt(ws, static_cast<std::uint16_t>(e.record + 1)))) {
+            return false;
+        }
+    }
+    const auto after = static_cast<std::uint16_t>(run.entries.back().record + 2);
+    return StateAt(ws, after) != AddressState::Unloaded && IsTextByte(ByteAt(ws, after));
+}
+
 }  // namespace
 
 EvidenceList FindAddressTables(FinderContext& context) {
-    EvidenceList found;
+    std::vector<TableRun> runs;
     for (const Layout& layout : kLayouts) {
         for (int phase = 0; phase < layout.stride; ++phase) {
             ScanRuns(
@@ -62,11 +77,14 @@ EvidenceList FindAddressTables(FinderContext& context) {
                     return entry.kind != TargetKind::NotCode;
                 },
                 [&](const Run& run) {
-                    EmitTable(context, run, {layout.offset, layout.name, layout.stride == 2},
-                              found);
+                    runs.push_back(MakeTableRun(context, run,
+                                                {layout.offset, layout.name, layout.stride == 2}));
                 });
         }
     }
+    CollectNameRuns(context, runs);
+    EvidenceList found;
+    EmitTables(context, runs, found);
     return found;
 }
 
@@ -122,10 +140,13 @@ EvidenceList FindBranchTables(FinderContext& context) {
             [&](const Run& run) {
                 const int n = static_cast<int>(run.entries.size());
                 const Reference* ref = TableReference(context, run);
-                if (n < 3 || PointsIntoItself(run)) {
+                // BRA is a blank: spaced letters ("A B C D") make such runs,
+                // so a table must be named by the code and be no part of text.
+                if (n < 3 || PointsIntoItself(run) || ref == nullptr ||
+                    InsideText(context.ws, run)) {
                     return;
                 }
-                const int strength = 3 + CountStrength(run) + (ref != nullptr ? 4 : 0);
+                const int strength = 3 + CountStrength(run) + 4;
                 const std::string of = " of " + std::to_string(n) + " BRAs at " +
                                        Hex4(RunStart(run)) + " (+" +
                                        std::to_string(3 + CountStrength(run)) + ")" +

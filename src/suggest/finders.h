@@ -31,11 +31,9 @@ TargetKind KindOfTarget(FinderContext& context, std::uint16_t target);
 // Whether no traced instruction covers the bytes from `start` on.
 bool Untraced(const FinderContext& context, std::uint16_t start, int length);
 
-// Runs of words or of records holding a word whose targets are code.
+// Runs of words, of records holding a word, or of names (ended by bit 7
+// or by 00) each followed by a word, whose targets are code.
 EvidenceList FindAddressTables(FinderContext& context);
-// Runs of names (ended by bit 7 or by 00) each followed by a word whose
-// target is code: keyword and command tables.
-EvidenceList FindNameTables(FinderContext& context);
 // Runs of JMP extended instructions whose targets are code.
 EvidenceList FindJumpTables(FinderContext& context);
 // Runs of BRA instructions whose targets are code.

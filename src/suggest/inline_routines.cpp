@@ -14,15 +14,64 @@ namespace {
 constexpr int kShapeReach = 8;  // instructions of the routine's opening
 constexpr int kBodyReach = 40;  // instructions searched for the terminator test
 
-// The straight-line traced instructions from `start`, at most `reach`.
+// The straight-line traced instructions of the routine at `start`, at most
+// `reach`: up to the end of a path that no branch of the routine passes.
 std::vector<Instruction> Body(const Workspace& ws, std::uint16_t start, int reach) {
     std::vector<Instruction> body;
-    std::uint16_t a = start;
-    for (int k = 0; k < reach && IsTraced(StateAt(ws, a)); ++k) {
-        body.push_back(DecodeAt(ws, a));
-        a = static_cast<std::uint16_t>(a + body.back().length);
+    std::uint32_t a = start;
+    std::uint32_t farthest = start;
+    for (int k = 0;
+         k < reach && a <= 0xFFFF && IsTraced(StateAt(ws, static_cast<std::uint16_t>(a))); ++k) {
+        const Instruction ins = DecodeAt(ws, static_cast<std::uint16_t>(a));
+        body.push_back(ins);
+        if (ins.relative && ins.flow != Flow::Call && ins.target > a) {
+            farthest = std::max<std::uint32_t>(farthest, ins.target);
+        }
+        a += ins.length;
+        if (!FallsThrough(ins.flow) && a > farthest) {
+            break;
+        }
     }
     return body;
+}
+
+// Whether the routine returns past what follows its call: through X (JMP
+// n,X), by changing the return address on the stack after TSX, or by
+// pushing another after it pulled its own. A routine that only looks at its
+// caller's address and returns takes no inline data.
+bool ReturnsPastData(const std::vector<Instruction>& body) {
+    bool tsx = false;
+    int pulled = 0;
+    for (const Instruction& ins : body) {
+        switch (ins.opcode) {
+            case 0x30:  // TSX
+                tsx = true;
+                break;
+            case 0x32:  // PUL A
+            case 0x33:  // PUL B
+                ++pulled;
+                break;
+            case 0x6E:  // JMP n,X
+                return true;
+            case 0xA7:  // STA A n,X
+            case 0xE7:  // STA B n,X
+            case 0xEF:  // STX n,X
+            case 0x6C:  // INC n,X
+                if (tsx) {
+                    return true;
+                }
+                break;
+            case 0x36:  // PSH A
+            case 0x37:  // PSH B
+                if (pulled >= 2) {
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
 }
 
 std::uint8_t OperandOf(const Workspace& ws, const Instruction& ins) {
@@ -139,6 +188,8 @@ bool FollowReturnAddress(const Workspace& ws, const std::vector<Instruction>& bo
             savedOffset = offset;
         } else if ((ins.opcode == 0xDE || ins.opcode == 0xFE) && saved && ins.data == savedAt) {
             offset = savedOffset;
+        } else if (saved && ins.hasData && (ins.data == savedAt || ins.data == savedAt + 1)) {
+            saved = false;                // the address kept there is changed (an index added, say)
         } else if (ins.opcode == 0xEE) {  // LDX n,X: a word among the parameters
             if (at < 0 || at + 2 > 255) {
                 return false;
@@ -193,6 +244,9 @@ InlineLayout AnyTerminatorTest(const Workspace& ws, const std::vector<Instructio
 }  // namespace
 
 std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
+    if (!ReturnsPastData(Body(ws, routine, kBodyReach))) {
+        return "";
+    }
     int pushed = 0;
     int pulled = 0;
     bool tsx = false;

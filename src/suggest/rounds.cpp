@@ -32,8 +32,8 @@ EvidenceList GatherEvidence(const Workspace& ws, const CodeFacts& facts, TrialBe
     FinderContext context = MakeFinderContext(ws, facts, bench);
     EvidenceList all;
     for (EvidenceList (*finder)(FinderContext&) :
-         {FindAddressTables, FindNameTables, FindJumpTables, FindBranchTables,
-          FindAddressesLoadedIntoX, FindInlineDataAfterCalls, FindCodeAfterFlowEnds}) {
+         {FindAddressTables, FindJumpTables, FindBranchTables, FindAddressesLoadedIntoX,
+          FindInlineDataAfterCalls, FindCodeAfterFlowEnds}) {
         EvidenceList found = finder(context);
         all.insert(all.end(), found.begin(), found.end());
     }

@@ -1,6 +1,7 @@
 #include "suggest/table_runs.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 namespace dadaze::suggest {
@@ -30,6 +31,14 @@ Run FromReference(const Run& run, const Reference* ref, int offset) {
         }
     }
     return trimmed;
+}
+
+int Bytes(const Run& run) {
+    int bytes = 0;
+    for (const Entry& e : run.entries) {
+        bytes += e.length;
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -70,10 +79,13 @@ std::string ReaderText(const FinderContext& context, const Reference* ref,
     return text;
 }
 
-void EmitTable(FinderContext& context, const Run& whole, const RecordShape& shape,
-               EvidenceList& found) {
-    const Reference* ref = TableReference(context, whole);
-    const Run run = FromReference(whole, ref, shape.offset);
+namespace {
+
+// The evidence that one table gives its new targets.
+void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& found) {
+    const Run& run = table.run;
+    const Reference* ref = table.ref;
+    const RecordShape& shape = table.shape;
     const int n = static_cast<int>(run.entries.size());
     if (n == 0) {
         return;
@@ -105,6 +117,32 @@ void EmitTable(FinderContext& context, const Run& whole, const RecordShape& shap
         }
         evidence.text = "entry " + std::to_string(i + 1) + of;
         found.push_back(evidence);
+    }
+}
+
+}  // namespace
+
+TableRun MakeTableRun(const FinderContext& context, const Run& whole, const RecordShape& shape) {
+    const Reference* ref = TableReference(context, whole);
+    return {FromReference(whole, ref, shape.offset), shape, ref};
+}
+
+void EmitTables(FinderContext& context, const std::vector<TableRun>& runs, EvidenceList& found) {
+    std::map<std::uint16_t, std::size_t> widest;  // by the referring instruction
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].ref == nullptr || runs[i].run.entries.empty()) {
+            continue;
+        }
+        const auto [it, fresh] = widest.emplace(runs[i].ref->at, i);
+        if (!fresh && Bytes(runs[i].run) > Bytes(runs[it->second].run)) {
+            it->second = i;
+        }
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TableRun& t = runs[i];
+        if (t.ref == nullptr || widest[t.ref->at] == i) {
+            EmitTable(context, t, found);
+        }
     }
 }
 

@@ -28,9 +28,24 @@ struct RecordShape {
     bool words;        // plain words: "of 6 words", else "of 6 records"
 };
 
-// The evidence of a run of records whose words point at code.
-void EmitTable(FinderContext& context, const Run& whole, const RecordShape& shape,
-               EvidenceList& found);
+// A run found in one layout, trimmed to start where the reference that
+// names its table says, with that reference (or null).
+struct TableRun {
+    Run run;
+    RecordShape shape;
+    const Reference* ref;
+};
+
+TableRun MakeTableRun(const FinderContext& context, const Run& whole, const RecordShape& shape);
+
+// The evidence of the runs whose words point at code. Of the runs that one
+// instruction names, only the one that covers the most bytes counts: the
+// other layouts read across its records.
+void EmitTables(FinderContext& context, const std::vector<TableRun>& runs, EvidenceList& found);
+
+// The runs of name tables: names ended by bit 7 or by 00, each followed by
+// a word.
+void CollectNameRuns(FinderContext& context, std::vector<TableRun>& runs);
 
 // The reference to a run's table (its address, or one or two bytes before).
 const Reference* TableReference(const FinderContext& context, const Run& run);
