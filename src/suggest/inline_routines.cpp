@@ -1,6 +1,7 @@
 #include "suggest/inline_routines.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "suggest/decode.h"
@@ -14,24 +15,30 @@ namespace {
 constexpr int kShapeReach = 8;  // instructions of the routine's opening
 constexpr int kBodyReach = 40;  // instructions searched for the terminator test
 
-// The straight-line traced instructions of the routine at `start`, at most
-// `reach`: up to the end of a path that no branch of the routine passes.
+// The traced instructions of the routine at `start` in address order, at
+// most `reach`: those that its paths reach by falling through and by
+// branching, so that data placed between its parts does not end it.
 std::vector<Instruction> Body(const Workspace& ws, std::uint16_t start, int reach) {
     std::vector<Instruction> body;
-    std::uint32_t a = start;
-    std::uint32_t farthest = start;
-    for (int k = 0;
-         k < reach && a <= 0xFFFF && IsTraced(StateAt(ws, static_cast<std::uint16_t>(a))); ++k) {
-        const Instruction ins = DecodeAt(ws, static_cast<std::uint16_t>(a));
-        body.push_back(ins);
-        if (ins.relative && ins.flow != Flow::Call && ins.target > a) {
-            farthest = std::max<std::uint32_t>(farthest, ins.target);
+    std::set<std::uint16_t> pending{start};
+    std::set<std::uint16_t> seen;
+    while (!pending.empty() && static_cast<int>(body.size()) < reach) {
+        const std::uint16_t a = *pending.begin();
+        pending.erase(pending.begin());
+        if (!seen.insert(a).second || !IsTraced(StateAt(ws, a))) {
+            continue;
         }
-        a += ins.length;
-        if (!FallsThrough(ins.flow) && a > farthest) {
-            break;
+        const Instruction ins = DecodeAt(ws, a);
+        body.push_back(ins);
+        if (FallsThrough(ins.flow)) {
+            pending.insert(static_cast<std::uint16_t>(a + ins.length));
+        }
+        if (ins.relative && ins.flow != Flow::Call) {
+            pending.insert(ins.target);
         }
     }
+    std::sort(body.begin(), body.end(),
+              [](const Instruction& x, const Instruction& y) { return x.address < y.address; });
     return body;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/tracer.h"
+#include "suggest/flag_effects.h"
 #include "suggest/inline_routines.h"
 #include "support/text_stream.h"
 
@@ -200,7 +201,7 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     if (ins.hasData && bench.facts->dataUsed[ins.data]) {
         ++r.dataLinks;
     }
-    r.odd += IsOdd(ins.opcode) ? 1 : 0;
+    r.odd += IsOdd(ins.opcode) || IsDeadTest(ws, ins) ? 1 : 0;
     r.returns = r.returns || ins.opcode == 0x39;
     r.returnsFromInterrupt = r.returnsFromInterrupt || ins.opcode == 0x3B;
     ++r.instructions;

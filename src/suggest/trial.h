@@ -24,7 +24,7 @@ struct TrialResult {
     int instructions = 0;        // instructions the trial adds
     int bytes = 0;
     int printable = 0;  // of those bytes, printable ASCII, CR or LF
-    int odd = 0;        // instructions rare in code: TAP, TPA, CLV, SEV, WAI, SWI
+    int odd = 0;  // instructions rare in code: TAP, TPA, CLV, SEV, WAI, SWI, a test nothing reads
     int labelCalls =
         0;              // JSR or JMP extended to a labelled traced instruction, BSR to a subroutine
     int codeCalls = 0;  // JSR or JMP extended into other traced code
