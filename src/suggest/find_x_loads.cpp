@@ -93,6 +93,7 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
         Evidence evidence;
         evidence.target = value;
         evidence.kind = EvidenceKind::LoadedIntoX;
+        evidence.besideDoubtful = true;  // the code names the entry itself
         evidence.loneEnd = 0x3B;
         const std::string load = "LDX #" + Hex4(value) + " at " + Hex4(code[i].address) + ", then ";
         const std::string where = " at " + Hex4(use.at->address);

@@ -16,7 +16,11 @@ TargetKind KindOfTarget(FinderContext& context, std::uint16_t target) {
     if (IsSoundCode(context.ws, context.facts, target)) {
         kind = TargetKind::Traced;
     } else if (StateAt(context.ws, target) == AddressState::Loaded &&
-               LooksLikeCode(TrialFrom(context.bench, target))) {
+               (LooksLikeCode(TrialFrom(context.bench, target)) ||
+                LooksLikeCode(TrialFrom(context.bench, target, true)))) {
+        // Judged beside the trace's walk into data too: real code under
+        // such a walk falls in step with it; the weighing decides which
+        // trial the evidence deserves.
         kind = TargetKind::NewCode;
     } else {
         kind = TargetKind::NotCode;

@@ -1,6 +1,7 @@
 #include "suggest/flag_effects.h"
 
 #include "analysis/tracer.h"
+#include "suggest/code_facts.h"
 
 namespace dadaze::suggest {
 
@@ -102,7 +103,8 @@ FlagEffect FlagEffectOf(std::uint8_t opcode) {
 }
 
 bool IsDeadTest(const Workspace& ws, const Instruction& ins) {
-    if (!IsTest(ins.opcode)) {
+    // A skip byte (CPX #, BIT #) is a test that only hides the next bytes.
+    if (!IsTest(ins.opcode) || IsSkipOpcode(ins.opcode)) {
         return false;
     }
     std::uint8_t pending = FlagEffectOf(ins.opcode).writes;
@@ -113,7 +115,7 @@ bool IsDeadTest(const Workspace& ws, const Instruction& ins) {
         }
         const Instruction next = DecodeAt(ws, a);
         const FlagEffect effect = FlagEffectOf(next.opcode);
-        if ((effect.reads & pending) != 0 || next.flow != Flow::Next) {
+        if ((effect.reads & pending) != 0 || next.flow != Flow::Next || IsSkipOpcode(next.opcode)) {
             return false;
         }
         pending = static_cast<std::uint8_t>(pending & ~effect.writes);

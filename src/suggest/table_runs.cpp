@@ -110,6 +110,10 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         evidence.target = e.target;
         evidence.kind = EvidenceKind::AddressTable;
         evidence.strength = strength;
+        // A table that the code names says where the entry is: its trial
+        // may fall in step with the trace's walk into data, as real code
+        // under such a walk does.
+        evidence.besideDoubtful = ref != nullptr;
         if (dispatch != nullptr) {
             evidence.rule = dispatch->flow == Flow::CallIndexed ? EntryRule::Subr : EntryRule::Code;
         } else {

@@ -53,6 +53,14 @@ bool Blocks(const TrialBench& bench, std::uint16_t start) {
     return !bench.facts->doubtful[start] && !IsSkipOpcode(ByteAt(*bench.ws, start));
 }
 
+// A byte that no sound traced instruction reads as data or starts at; the
+// trace's walk into data names bytes as data at random.
+bool Untouched(const TrialBench& bench, std::uint16_t address) {
+    const AddressState state = BaselineAt(bench, address);
+    return state == AddressState::Loaded ||
+           (state == AddressState::DataRef && !bench.facts->dataUsed[address]);
+}
+
 bool StartsInsideTraced(const TrialBench& bench, std::uint16_t address) {
     const std::uint8_t back = bench.facts->inside[address];
     return back != 0 && Blocks(bench, static_cast<std::uint16_t>(address - back));
@@ -90,8 +98,7 @@ bool QuickReject(const TrialBench& bench, std::uint16_t start, bool besideDoubtf
         if (IsTraced(state)) {
             return step == 0 || (bench.facts->walked[a] && !besideDoubtful);
         }
-        if (state != AddressState::Loaded || !IsValidInstruction(ws, a) ||
-            StartsInsideTraced(bench, a)) {
+        if (!Untouched(bench, a) || !IsValidInstruction(ws, a) || StartsInsideTraced(bench, a)) {
             return true;
         }
         const Instruction ins = DecodeAt(ws, a);
@@ -180,7 +187,7 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     TrialBench& bench = judge.bench;
     const Workspace& ws = *bench.ws;
     TrialResult& r = judge.result;
-    if (BaselineAt(bench, a) == AddressState::DataRef || StartsInsideTraced(bench, a)) {
+    if (!Untouched(bench, a) || StartsInsideTraced(bench, a)) {
         return Fail(judge, a);
     }
     const Instruction ins = DecodeAt(ws, a);
