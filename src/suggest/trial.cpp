@@ -6,6 +6,7 @@
 #include "analysis/tracer.h"
 #include "suggest/flag_effects.h"
 #include "suggest/inline_routines.h"
+#include "suggest/trial_seals.h"
 #include "support/text_stream.h"
 
 namespace dadaze::suggest {
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int kMemorySize = 0x10000;
 constexpr int kQuickSteps = 48;
+// Trials made again with the inline data that an earlier one found sealed.
+constexpr int kSealPasses = 2;
 // A run of this many printable bytes in new code is text, not instructions.
 constexpr int kTextRun = 8;
 
@@ -88,9 +91,22 @@ bool IsFill(const Workspace& ws, const Instruction& ins) {
            ByteAt(ws, static_cast<std::uint16_t>(ins.address + 2)) == ins.opcode;
 }
 
+// Whether what follows the call may be inline data, which the trial's
+// seals then pass over: the routine is not traced yet, or it takes such data.
+bool MayTakeInlineData(TrialBench& bench, const Instruction& call) {
+    std::int8_t& known = bench.takesInlineData[call.target];
+    if (known < 0) {
+        known = !BaselineTraced(bench, call.target) ||
+                        !ReturnAddressShape(*bench.ws, call.target).empty()
+                    ? 1
+                    : 0;
+    }
+    return known == 1;
+}
+
 // A straight-line decode from the candidate without the tracer, which turns
 // away most data at little cost before a trial trace is made.
-bool QuickReject(const TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
+bool QuickReject(TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
     const Workspace& ws = *bench.ws;
     std::uint16_t a = start;
     for (int step = 0; step < kQuickSteps; ++step) {
@@ -106,7 +122,7 @@ bool QuickReject(const TrialBench& bench, std::uint16_t start, bool besideDoubtf
             (ins.relative && StateAt(ws, ins.target) == AddressState::Unloaded)) {
             return true;
         }
-        if (!FallsThrough(ins.flow)) {
+        if (!FallsThrough(ins.flow) || (ins.flow == Flow::Call && MayTakeInlineData(bench, ins))) {
             return false;
         }
         a = static_cast<std::uint16_t>(a + ins.length);
@@ -233,17 +249,15 @@ std::vector<int> ChangedPages(const TrialBench& bench) {
     return pages;
 }
 
-TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
-    Judge judge{bench, besideDoubtful, {}};
-    if (BaselineAt(bench, address) != AddressState::Loaded ||
-        !IsValidInstruction(*bench.ws, address) || QuickReject(bench, address, besideDoubtful)) {
-        judge.result.failedAt = address;
-        return judge.result;
+void RestorePages(TrialBench& bench, const std::vector<int>& pages) {
+    for (int page : pages) {
+        std::memcpy(bench.ws->states.pages[page]->data(), &bench.baseline[PageStart(page)],
+                    kPageSize);
     }
-    MarkJumpTarget(*bench.ws, address);
-    FlushTextOut(*bench.console);
-    bench.warnings.clear();
-    const std::vector<int> pages = ChangedPages(bench);
+}
+
+TrialResult JudgeTrial(TrialBench& bench, const std::vector<int>& pages, bool besideDoubtful) {
+    Judge judge{bench, besideDoubtful, {}};
     judge.result.plausible = true;
     for (int page : pages) {
         for (int k = 0; k < kPageSize && judge.result.plausible; ++k) {
@@ -253,53 +267,38 @@ TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtf
             }
         }
     }
-    for (int page : pages) {
-        std::memcpy(bench.ws->states.pages[page]->data(), &bench.baseline[PageStart(page)],
-                    kPageSize);
-    }
     return judge.result;
 }
 
-constexpr int kInlineReach = 256;
-
-// Seals the data after each untraced call to a routine that takes inline
-// data (its bytes become traced in the copy, so a trial stops there).
-void SealInlineData(TrialBench& bench) {
-    const Workspace& ws = *bench.ws;
-    std::vector<bool> routine(kMemorySize, false);
-    std::vector<InlineLayout> layouts(kMemorySize);
-    for (const Instruction& ins : bench.facts->code) {
-        if (ins.flow == Flow::Call && !routine[ins.target] &&
-            !ReturnAddressShape(ws, ins.target).empty()) {
-            layouts[ins.target] = LayoutOf(ws, ins.target);
-            routine[ins.target] = layouts[ins.target].ending != Ending::Unknown;
-        }
+// Traces the candidate in the copy and judges what it adds. Where it calls
+// a routine that only its own trace shows to take inline data, the data is
+// sealed and the trial made again.
+TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
+    if (BaselineAt(bench, address) != AddressState::Loaded ||
+        !IsValidInstruction(*bench.ws, address) || QuickReject(bench, address, besideDoubtful)) {
+        TrialResult rejected;
+        rejected.failedAt = address;
+        return rejected;
     }
-    bench.sealed.assign(kMemorySize, false);
-    for (int p = 0; p < kMemorySize; ++p) {
-        const auto a = static_cast<std::uint16_t>(p);
-        const std::uint8_t opcode = ByteAt(ws, a);
-        if (BaselineAt(bench, a) != AddressState::Loaded || (opcode != 0xBD && opcode != 0x8D) ||
-            !IsValidInstruction(ws, a)) {
-            continue;
+    std::vector<Seal> seals;
+    TrialResult result;
+    for (int pass = 0; pass <= kSealPasses; ++pass) {
+        MarkJumpTarget(*bench.ws, address);
+        FlushTextOut(*bench.console);
+        bench.warnings.clear();
+        const std::vector<int> pages = ChangedPages(bench);
+        result = JudgeTrial(bench, pages, besideDoubtful);
+        const std::vector<Seal> more =
+            pass < kSealPasses ? TrialCallSeals(bench, pages) : std::vector<Seal>{};
+        RestorePages(bench, pages);
+        if (more.empty()) {
+            break;
         }
-        const Instruction call = DecodeAt(ws, a);
-        std::uint16_t end = 0;
-        const auto from = static_cast<std::uint16_t>(a + call.length);
-        if (!routine[call.target] || !DataEnd(ws, from, kInlineReach, &layouts[call.target], end)) {
-            continue;
-        }
-        for (auto d = from;; d = static_cast<std::uint16_t>(d + 1)) {
-            if (BaselineAt(bench, d) == AddressState::Loaded) {
-                bench.sealed[d] = true;
-                bench.baseline[d] = AddressState::Code;
-                SetState(*bench.ws, d, AddressState::Code);
-            }
-            if (d == end) {
-                break;
-            }
-        }
+        ApplySeals(bench, more);
+        seals.insert(seals.end(), more.begin(), more.end());
     }
+    RemoveSeals(bench, seals);
+    return result;
 }
 
 }  // namespace
@@ -321,7 +320,8 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
         std::memcpy(&bench.baseline[PageStart(page)], ws.states.pages[page]->data(), kPageSize);
     }
     bench.facts = &facts;
-    SealInlineData(bench);
+    bench.sealed.assign(kMemorySize, false);
+    bench.takesInlineData.assign(kMemorySize, -1);
     for (auto& table : bench.cached) {
         table.assign(kMemorySize, -1);
     }

@@ -41,10 +41,12 @@ struct TrialBench {
     std::unique_ptr<TextOut> console;
     std::string warnings;  // the copy's trace warnings, dropped
     std::vector<AddressState> baseline;
-    // The inline data after every untraced call to a routine that takes
-    // inline data: traced as it stands, a trial would walk into it, so its
-    // bytes count as traced in the copy and paths stop there.
+    // Inline data after the calls of the trial being made: its bytes count
+    // as traced in the copy, so the trial's paths stop there.
     std::vector<bool> sealed;
+    // Per called address: -1 not known yet, 1 when what follows a call to it
+    // may be inline data.
+    std::vector<std::int8_t> takesInlineData;
     const CodeFacts* facts = nullptr;
     // Per address, an index into results or -1; one table per mode.
     std::vector<std::int32_t> cached[2];
