@@ -36,7 +36,9 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
         const TrialResult& trial = TrialFrom(context.bench, next);
         const bool loneReturn = trial.plausible && trial.instructions == 1 &&
                                 (trial.returns || trial.returnsFromInterrupt);
-        if (!LooksLikeCode(trial) && !loneReturn) {
+        // Data between a flow end and the next routine decodes in step into
+        // it: what starts right after the flow end must open like code.
+        if ((!LooksLikeCode(trial) && !loneReturn) || trial.oddNearStart > 0) {
             continue;
         }
         Evidence evidence;

@@ -19,6 +19,8 @@ constexpr int kQuickSteps = 48;
 constexpr int kSealPasses = 2;
 // A run of this many printable bytes in new code is text, not instructions.
 constexpr int kTextRun = 8;
+// Bytes from the candidate in which its opening lies.
+constexpr int kNearStart = 16;
 
 // Printable ASCII, and the CR and LF that start and end lines of text.
 bool IsTextByte(std::uint8_t byte) {
@@ -133,6 +135,7 @@ bool QuickReject(TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
 struct Judge {
     TrialBench& bench;
     bool besideDoubtful;
+    std::uint16_t start;
     TrialResult result;
     std::uint16_t textEnd = 0;
     int textRun = 0;
@@ -224,7 +227,11 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     if (ins.hasData && bench.facts->dataUsed[ins.data]) {
         ++r.dataLinks;
     }
-    r.odd += IsOdd(ins.opcode) || IsDeadTest(ws, ins) ? 1 : 0;
+    if (IsOdd(ins.opcode) || IsDeadTest(ws, ins)) {
+        ++r.odd;
+        const int from = static_cast<std::uint16_t>(a - judge.start);
+        r.oddNearStart += from < kNearStart ? 1 : 0;
+    }
     r.returns = r.returns || ins.opcode == 0x39;
     r.returnsFromInterrupt = r.returnsFromInterrupt || ins.opcode == 0x3B;
     ++r.instructions;
@@ -256,8 +263,9 @@ void RestorePages(TrialBench& bench, const std::vector<int>& pages) {
     }
 }
 
-TrialResult JudgeTrial(TrialBench& bench, const std::vector<int>& pages, bool besideDoubtful) {
-    Judge judge{bench, besideDoubtful, {}};
+TrialResult JudgeTrial(TrialBench& bench, std::uint16_t start, const std::vector<int>& pages,
+                       bool besideDoubtful) {
+    Judge judge{bench, besideDoubtful, start, {}};
     judge.result.plausible = true;
     for (int page : pages) {
         for (int k = 0; k < kPageSize && judge.result.plausible; ++k) {
@@ -287,7 +295,7 @@ TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtf
         FlushTextOut(*bench.console);
         bench.warnings.clear();
         const std::vector<int> pages = ChangedPages(bench);
-        result = JudgeTrial(bench, pages, besideDoubtful);
+        result = JudgeTrial(bench, address, pages, besideDoubtful);
         const std::vector<Seal> more =
             pass < kSealPasses ? TrialCallSeals(bench, pages) : std::vector<Seal>{};
         RestorePages(bench, pages);

@@ -25,6 +25,7 @@ struct TrialResult {
     int bytes = 0;
     int printable = 0;  // of those bytes, printable ASCII, CR or LF
     int odd = 0;  // instructions rare in code: TAP, TPA, CLV, SEV, WAI, SWI, a test nothing reads
+    int oddNearStart = 0;  // of those, in the first 16 bytes from the candidate on
     int labelCalls =
         0;              // JSR or JMP extended to a labelled traced instruction, BSR to a subroutine
     int codeCalls = 0;  // JSR or JMP extended into other traced code
