@@ -31,6 +31,9 @@ struct Evidence {
     // An opcode that is code enough on its own here (39 RTS, 3B RTI), or 0:
     // a lone byte is otherwise as often data as code.
     std::uint8_t loneEnd = 0;
+    // The entry is an instruction of a table whose bytes may read as text
+    // (a BRA is a blank).
+    bool textLike = false;
     std::string text;
 };
 

@@ -98,10 +98,13 @@ EvidenceList FindJumpTables(FinderContext& context) {
                 entry.kind = KindOfTarget(context, entry.target);
                 return ByteAt(context.ws, record) == 0x7E && entry.kind != TargetKind::NotCode;
             },
-            [&](const Run& run) {
+            [&](const Run& whole) {
+                // Entered at the address that the code names, not before it.
+                const TableRun table = MakeTableRun(context, whole, {0, "JMP", false});
+                const Run& run = table.run;
+                const Reference* ref = table.ref;
                 const int n = static_cast<int>(run.entries.size());
-                const Reference* ref = TableReference(context, run);
-                if (PointsIntoItself(run) || (n < 3 && ref == nullptr)) {
+                if (n == 0 || PointsIntoItself(run) || (n < 3 && ref == nullptr)) {
                     return;
                 }
                 const int strength = 5 + CountStrength(run) + (ref != nullptr ? 4 : 0);
@@ -137,9 +140,11 @@ EvidenceList FindBranchTables(FinderContext& context) {
                 entry.kind = KindOfTarget(context, entry.target);
                 return entry.kind != TargetKind::NotCode;
             },
-            [&](const Run& run) {
+            [&](const Run& whole) {
+                const TableRun table = MakeTableRun(context, whole, {0, "BRA", false});
+                const Run& run = table.run;
+                const Reference* ref = table.ref;
                 const int n = static_cast<int>(run.entries.size());
-                const Reference* ref = TableReference(context, run);
                 // BRA is a blank: spaced letters ("A B C D") make such runs,
                 // so a table must be named by the code and be no part of text.
                 if (n < 3 || PointsIntoItself(run) || ref == nullptr ||
@@ -155,6 +160,7 @@ EvidenceList FindBranchTables(FinderContext& context) {
                     Evidence evidence;
                     evidence.target = run.entries[static_cast<std::size_t>(i)].record;
                     evidence.kind = EvidenceKind::BranchTable;
+                    evidence.textLike = true;
                     evidence.strength = strength;
                     evidence.text = "entry " + std::to_string(i + 1) + of;
                     found.push_back(evidence);

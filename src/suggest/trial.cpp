@@ -19,6 +19,8 @@ constexpr int kQuickSteps = 48;
 constexpr int kSealPasses = 2;
 // A run of this many printable bytes in new code is text, not instructions.
 constexpr int kTextRun = 8;
+// Of this many bytes at a candidate, all but one text: text, not code.
+constexpr int kTextWindow = 8;
 // Bytes from the candidate in which its opening lies.
 constexpr int kNearStart = 16;
 
@@ -281,6 +283,17 @@ TrialResult JudgeTrial(TrialBench& bench, std::uint16_t start, const std::vector
 // Traces the candidate in the copy and judges what it adds. Where it calls
 // a routine that only its own trace shows to take inline data, the data is
 // sealed and the trial made again.
+// Whether the bytes at the candidate read as text, whatever they decode to:
+// a short piece of it decodes as an instruction or two and a BRA.
+bool OpensWithText(const Workspace& ws, std::uint16_t start) {
+    int text = 0;
+    for (int k = 0; k < kTextWindow; ++k) {
+        const auto a = static_cast<std::uint16_t>(start + k);
+        text += StateAt(ws, a) != AddressState::Unloaded && IsTextByte(ByteAt(ws, a)) ? 1 : 0;
+    }
+    return text >= kTextWindow - 1;
+}
+
 TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
     if (BaselineAt(bench, address) != AddressState::Loaded ||
         !IsValidInstruction(*bench.ws, address) || QuickReject(bench, address, besideDoubtful)) {
@@ -306,6 +319,7 @@ TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtf
         seals.insert(seals.end(), more.begin(), more.end());
     }
     RemoveSeals(bench, seals);
+    result.opensWithText = OpensWithText(*bench.ws, address);
     return result;
 }
 
@@ -346,7 +360,8 @@ const TrialResult& TrialFrom(TrialBench& bench, std::uint16_t address, bool besi
 }
 
 bool LooksLikeCode(const TrialResult& result) {
-    if (!result.plausible || (result.bytes >= 6 && result.printable * 4 >= result.bytes * 3)) {
+    if (!result.plausible || result.opensWithText ||
+        (result.bytes >= 6 && result.printable * 4 >= result.bytes * 3)) {
         return false;
     }
     return result.instructions >= 2 ||

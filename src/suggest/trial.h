@@ -33,6 +33,7 @@ struct TrialResult {
     int merges = 0;                     // paths that run on into traced code
     int dataLinks = 0;                  // data operands that traced code also names
     int callOuts = 0;                   // JSR or JMP extended to unloaded memory
+    bool opensWithText = false;         // the bytes at the candidate read as text
     bool returns = false;               // an RTS among the new instructions
     bool returnsFromInterrupt = false;  // an RTI among them
 };
@@ -60,7 +61,7 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
 // doubtful instructions (the trace's walk into inline data) do not count as
 // clashes: the code after inline data is judged so.
 const TrialResult& TrialFrom(TrialBench& bench, std::uint16_t address, bool besideDoubtful = false);
-// Plausible, not mostly text, and more than a lone instruction that ends
+// Plausible, not text, and more than a lone instruction that ends
 // its path without reaching traced code (a 39 or 3F byte is as often data
 // as an RTS or SWI).
 bool LooksLikeCode(const TrialResult& result);

@@ -22,6 +22,7 @@ struct Suggestion {
     int total = 0;     // with the trial's
     bool besideDoubtful = false;
     std::uint8_t loneEnd = 0;
+    bool textLike = false;
     std::vector<std::string> pieces;  // each piece's text with its strength
 };
 
