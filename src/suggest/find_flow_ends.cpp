@@ -37,8 +37,10 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
         const bool loneReturn = trial.plausible && trial.instructions == 1 &&
                                 (trial.returns || trial.returnsFromInterrupt);
         // Data between a flow end and the next routine decodes in step into
-        // it: what starts right after the flow end must open like code.
-        if ((!LooksLikeCode(trial) && !loneReturn) || trial.oddNearStart > 0) {
+        // it: what starts right after the flow end must open like code, with
+        // nothing rare in code and no use of flags that no instruction set.
+        if ((!LooksLikeCode(trial) && !loneReturn) || trial.oddNearStart > 0 ||
+            trial.testsFlagsFirst) {
             continue;
         }
         Evidence evidence;

@@ -102,6 +102,11 @@ FlagEffect FlagEffectOf(std::uint8_t opcode) {
     return InherentEffect(opcode);
 }
 
+bool ReadsFlags(const Instruction& ins) {
+    const bool passes = ins.flow == Flow::Next || ins.flow == Flow::Branch;
+    return passes && FlagEffectOf(ins.opcode).reads != 0;
+}
+
 bool IsDeadTest(const Workspace& ws, const Instruction& ins) {
     // A skip byte (CPX #, BIT #) is a test that only hides the next bytes.
     if (!IsTest(ins.opcode) || IsSkipOpcode(ins.opcode)) {

@@ -23,6 +23,9 @@ struct FlagEffect {
 // The opcode's effect on N, Z, V and C; calls, jumps and the interrupt
 // instructions count as reading them all.
 FlagEffect FlagEffectOf(std::uint8_t opcode);
+// Whether the instruction goes by the flags that earlier ones set: a
+// conditional branch, ADC, SBC, ROL, ROR, DAA, TPA.
+bool ReadsFlags(const Instruction& ins);
 // A compare or test (CMP, BIT, TST, CPX, CBA) whose every flag the next
 // few instructions on its path set again before one of them reads it.
 bool IsDeadTest(const Workspace& ws, const Instruction& ins);

@@ -320,6 +320,7 @@ TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtf
     }
     RemoveSeals(bench, seals);
     result.opensWithText = OpensWithText(*bench.ws, address);
+    result.testsFlagsFirst = ReadsFlags(DecodeAt(*bench.ws, address));
     return result;
 }
 

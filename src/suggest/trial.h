@@ -34,6 +34,7 @@ struct TrialResult {
     int dataLinks = 0;                  // data operands that traced code also names
     int callOuts = 0;                   // JSR or JMP extended to unloaded memory
     bool opensWithText = false;         // the bytes at the candidate read as text
+    bool testsFlagsFirst = false;       // its first instruction reads flags that nothing set
     bool returns = false;               // an RTS among the new instructions
     bool returnsFromInterrupt = false;  // an RTI among them
 };
