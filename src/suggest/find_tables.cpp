@@ -146,9 +146,11 @@ EvidenceList FindBranchTables(FinderContext& context) {
                 const Reference* ref = table.ref;
                 const int n = static_cast<int>(run.entries.size());
                 // BRA is a blank: spaced letters ("A B C D") make such runs,
-                // so a table must be named by the code and be no part of text.
+                // so a table must be named by the code, and jumped into
+                // through X where it might be text.
                 if (n < 3 || PointsIntoItself(run) || ref == nullptr ||
-                    InsideText(context.ws, run)) {
+                    (InsideText(context.ws, run) &&
+                     FindDispatchAfter(context.facts, ref->at) == nullptr)) {
                     return;
                 }
                 const int strength = 3 + CountStrength(run) + 4;
