@@ -3,7 +3,7 @@
 // only in ways the trace cannot see. On its own this is weak evidence; the
 // trial trace must show code that joins the code traced already.
 
-#include "suggest/finders.h"
+#include "suggest/table_runs.h"
 
 namespace dadaze::suggest {
 
@@ -40,7 +40,7 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
         // it: what starts right after the flow end must open like code, with
         // nothing rare in code and no use of flags that no instruction set.
         if ((!LooksLikeCode(trial) && !loneReturn) || trial.oddNearStart > 0 ||
-            trial.testsFlagsFirst) {
+            trial.testsFlagsFirst || OpensDataTable(context, next)) {
             continue;
         }
         Evidence evidence;

@@ -12,18 +12,6 @@ namespace {
 
 constexpr int kMemorySize = 0x10000;
 
-// One record format: `stride` bytes a record, the word at `offset`.
-struct Layout {
-    int stride;
-    int offset;
-    const char* name;  // "word", "key+word", ...
-};
-
-constexpr Layout kLayouts[] = {
-    {2, 0, "word"},        {3, 1, "key+word"},      {3, 0, "word+key"},
-    {4, 0, "word+2-byte"}, {4, 1, "key+word+byte"}, {4, 2, "2-byte key+word"},
-};
-
 // Scans the records of one layout and phase and hands each maximal run on.
 template <typename EntryAt, typename Emit>
 void ScanRuns(FinderContext& context, int stride, int phase, EntryAt entryAt, Emit emit) {

@@ -126,6 +126,41 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
 
 }  // namespace
 
+namespace {
+
+constexpr int kDataTableRecords = 3;
+
+bool IsDataWord(FinderContext& context, std::uint16_t record, const Layout& layout) {
+    const auto word = static_cast<std::uint16_t>(record + layout.offset);
+    if (!Untraced(context, record, layout.stride) || !WordLoaded(context.ws, word)) {
+        return false;
+    }
+    const std::uint16_t target = WordAt(context.ws, word);
+    return StateAt(context.ws, target) != AddressState::Unloaded &&
+           KindOfTarget(context, target) == TargetKind::NotCode;
+}
+
+}  // namespace
+
+bool OpensDataTable(FinderContext& context, std::uint16_t start) {
+    for (const Layout& layout : kLayouts) {
+        for (int phase = 0; phase < layout.stride; ++phase) {
+            int records = 0;
+            for (; records < kDataTableRecords; ++records) {
+                const auto record =
+                    static_cast<std::uint16_t>(start + phase + records * layout.stride);
+                if (!IsDataWord(context, record, layout)) {
+                    break;
+                }
+            }
+            if (records == kDataTableRecords) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 TableRun MakeTableRun(const FinderContext& context, const Run& whole, const RecordShape& shape) {
     const Reference* ref = TableReference(context, whole);
     return {FromReference(whole, ref, shape.offset), shape, ref};

@@ -10,6 +10,18 @@
 
 namespace dadaze::suggest {
 
+// One record format: `stride` bytes a record, the word at `offset`.
+struct Layout {
+    int stride;
+    int offset;
+    const char* name;  // "word", "key+word", ...
+};
+
+inline constexpr Layout kLayouts[] = {
+    {2, 0, "word"},        {3, 1, "key+word"},      {3, 0, "word+key"},
+    {4, 0, "word+2-byte"}, {4, 1, "key+word+byte"}, {4, 2, "2-byte key+word"},
+};
+
 struct Entry {
     std::uint16_t record;  // where the record starts
     std::uint16_t target;  // the word it holds
@@ -42,6 +54,12 @@ TableRun MakeTableRun(const FinderContext& context, const Run& whole, const Reco
 // instruction names, only the one that covers the most bytes counts: the
 // other layouts read across its records.
 void EmitTables(FinderContext& context, const std::vector<TableRun>& runs, EvidenceList& found);
+
+// Whether a table of data words begins in the first bytes from `start`:
+// three records of one layout whose words all point at loaded bytes that
+// are no code (messages, other tables). Such a table decodes as code as
+// readily as any data, and often runs on into the code after it.
+bool OpensDataTable(FinderContext& context, std::uint16_t start);
 
 // The runs of name tables: names ended by bit 7 or by 00, each followed by
 // a word.
