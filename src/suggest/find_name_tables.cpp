@@ -68,7 +68,7 @@ void CollectNameRuns(FinderContext& context, std::vector<TableRun>& runs) {
                 q += entry.length;
             }
             if (run.entries.size() < 2) {
-                ++p;
+                p = NextUntraced(context, p + 1, 1);
                 continue;
             }
             runs.push_back(MakeTableRun(context, run, shape));

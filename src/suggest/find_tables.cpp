@@ -23,9 +23,14 @@ void ScanRuns(FinderContext& context, int stride, int phase, EntryAt entryAt, Em
         run.entries.clear();
     };
     for (int p = phase; p + stride <= kMemorySize; p += stride) {
+        if (!Untraced(context, static_cast<std::uint16_t>(p), stride)) {
+            close();
+            p = NextUntraced(context, p + stride, stride) - stride;
+            continue;
+        }
         const auto record = static_cast<std::uint16_t>(p);
         Entry entry{record, 0, TargetKind::NotCode, stride};
-        if (!Untraced(context, record, stride) || !entryAt(record, entry) ||
+        if (!entryAt(record, entry) ||
             (!run.entries.empty() && run.entries.back().target == entry.target)) {
             close();
             continue;
