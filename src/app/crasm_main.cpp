@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <new>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "crasm/source_text.h"
 #include "crasm/whole_file.h"
+#include "support/process_start.h"
 
 namespace {
 
@@ -80,12 +80,7 @@ int Rewrite(const std::string& argument) {
     return WriteOutput(rewrite.source);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // A reader that has gone away makes the write fail with EPIPE, which is
-    // reported like any failed write instead of killing the process.
-    std::signal(SIGPIPE, SIG_IGN);
+int Run(int argc, char** argv) {
     const std::string argument = argc == 2 ? argv[1] : "";
     if (argument == "-h" || argument == "--help") {
         return WriteOutput(kUsage);
@@ -97,10 +92,17 @@ int main(int argc, char** argv) {
         static_cast<void>(dadaze::crasm::WriteAll(STDERR_FILENO, kUsage));
         return kTrouble;
     }
+    return Rewrite(argument);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    dadaze::StartProcess();
     try {
-        return Rewrite(argument);
+        return Run(argc, argv);
     } catch (const std::bad_alloc&) {
-        Complain("out of memory");
+        static_cast<void>(dadaze::crasm::WriteAll(STDERR_FILENO, "dadaze-crasm: out of memory\n"));
         return kTrouble;
     }
 }

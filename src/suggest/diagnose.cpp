@@ -144,9 +144,13 @@ void DiagnoseEntryLines(TextOut& err, const std::string& name, const Workspace& 
                          "comment stands on a line of its own that begins with * or ;.");
         }
         if (!unloaded.empty()) {
+            // The addresses are shown in full where a word reads as a
+            // shorter number ("ADD" is 0ADD).
+            const std::string asRead =
+                unloaded == values ? std::string() : " (" + Listed(values) + ")";
             Say(err, At(name, i + 1) + Listed(unloaded) +
                          (unloaded.size() == 1 ? " names" : " name") +
-                         " memory that no image loads (" + Listed(values) + "), so " + directive +
+                         " memory that no image loads" + asRead + ", so " + directive +
                          " traces nothing there; if that is a comment, put it on a line of its "
                          "own that begins with * or ;.");
         }

@@ -1,0 +1,12 @@
+#pragma once
+// What every program of the family does first: a standard descriptor that
+// the caller left closed is held, so that no file the run opens can take its
+// place, and a reader that has gone away or a file-size limit turns into a
+// failed write (EPIPE, EFBIG) that the program reports, not a signal that
+// kills it.
+
+namespace dadaze {
+
+void StartProcess();
+
+}  // namespace dadaze
