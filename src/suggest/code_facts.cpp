@@ -214,12 +214,16 @@ CodeFacts GatherCodeFacts(const Workspace& ws) {
             facts.inside[static_cast<std::uint16_t>(address + k)] = static_cast<std::uint8_t>(k);
         }
     }
+    InlineRoutines routines;
     for (const Instruction& ins : traced) {
-        if (StopsAtBadOpcode(ws, ins)) {
+        // A call to a routine that takes inline data stops at a bad opcode
+        // as a matter of course: the walk into the data is what follows it.
+        const bool intoInlineData =
+            ins.flow == Flow::Call && TakesInlineData(ws, routines, ins.target);
+        if (StopsAtBadOpcode(ws, ins) && !intoInlineData) {
             MarkDoubtfulChain(ws, ins, facts);
         }
     }
-    InlineRoutines routines;
     MarkUnsoundDoubtful(ws, routines, facts.doubtful);
     MarkInlineWalks(ws, routines, traced, facts);
     for (const Instruction& ins : traced) {

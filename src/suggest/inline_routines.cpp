@@ -144,10 +144,17 @@ std::size_t LoopEnd(const std::vector<Instruction>& body, std::size_t top, std::
 }
 
 // The test on the byte read at `read`: a compare with an immediate right
-// after it, a branch on zero, or a branch on the sign bit in the loop.
+// after it (past an INX or DEX, a PSH A or PSH B), a branch on zero, or a
+// branch on the sign bit in the loop.
 InlineLayout TestInLoop(const Workspace& ws, const std::vector<Instruction>& body, std::size_t read,
                         std::size_t end) {
-    const Instruction& test = body[read + 1];
+    // The pointer may step on, or the byte be pushed, before the test.
+    std::size_t at = read + 1;
+    while (at < end && (body[at].opcode == 0x08 || body[at].opcode == 0x09 ||
+                        body[at].opcode == 0x36 || body[at].opcode == 0x37)) {
+        ++at;
+    }
+    const Instruction& test = body[at];
     if (test.opcode == 0x81 || test.opcode == 0xC1) {
         return {Ending::Byte, OperandOf(ws, test)};
     }

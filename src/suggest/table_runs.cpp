@@ -130,14 +130,17 @@ namespace {
 
 constexpr int kDataTableRecords = 3;
 
-bool IsDataWord(FinderContext& context, std::uint16_t record, const Layout& layout) {
+// The word of the record when it points at loaded bytes that are no code,
+// else 0 (fill words, FFFF and 0000, are no pointers).
+std::uint16_t DataWord(FinderContext& context, std::uint16_t record, const Layout& layout) {
     const auto word = static_cast<std::uint16_t>(record + layout.offset);
     if (!Untraced(context, record, layout.stride) || !WordLoaded(context.ws, word)) {
-        return false;
+        return 0;
     }
     const std::uint16_t target = WordAt(context.ws, word);
-    return StateAt(context.ws, target) != AddressState::Unloaded &&
-           KindOfTarget(context, target) == TargetKind::NotCode;
+    const bool data = target != 0xFFFF && StateAt(context.ws, target) != AddressState::Unloaded &&
+                      KindOfTarget(context, target) == TargetKind::NotCode;
+    return data ? target : 0;
 }
 
 }  // namespace
@@ -146,12 +149,15 @@ bool OpensDataTable(FinderContext& context, std::uint16_t start) {
     for (const Layout& layout : kLayouts) {
         for (int phase = 0; phase < layout.stride; ++phase) {
             int records = 0;
+            std::uint16_t last = 0;
             for (; records < kDataTableRecords; ++records) {
                 const auto record =
                     static_cast<std::uint16_t>(start + phase + records * layout.stride);
-                if (!IsDataWord(context, record, layout)) {
+                const std::uint16_t target = DataWord(context, record, layout);
+                if (target == 0 || target == last) {
                     break;
                 }
+                last = target;
             }
             if (records == kDataTableRecords) {
                 return true;

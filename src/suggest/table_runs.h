@@ -56,8 +56,9 @@ TableRun MakeTableRun(const FinderContext& context, const Run& whole, const Reco
 void EmitTables(FinderContext& context, const std::vector<TableRun>& runs, EvidenceList& found);
 
 // Whether a table of data words begins in the first bytes from `start`:
-// three records of one layout whose words all point at loaded bytes that
-// are no code (messages, other tables). Such a table decodes as code as
+// three records of one layout whose words, none the same as the one before
+// and none fill, all point at loaded bytes that are no code (messages,
+// other tables). Such a table decodes as code as
 // readily as any data, and often runs on into the code after it.
 bool OpensDataTable(FinderContext& context, std::uint16_t start);
 
