@@ -148,11 +148,14 @@ void DiagnoseEntryLines(TextOut& err, const std::string& name, const Workspace& 
             // shorter number ("ADD" is 0ADD).
             const std::string asRead =
                 unloaded == values ? std::string() : " (" + Listed(values) + ")";
-            Say(err, At(name, i + 1) + Listed(unloaded) +
-                         (unloaded.size() == 1 ? " names" : " name") +
-                         " memory that no image loads" + asRead + ", so " + directive +
-                         " traces nothing there; if that is a comment, put it on a line of its "
-                         "own that begins with * or ;.");
+            std::string message = At(name, i + 1) + Listed(unloaded);
+            message += unloaded.size() == 1 ? " names" : " name";
+            message += " memory that no image loads" + asRead;
+            message += ", so " + directive;
+            message +=
+                " traces nothing there; if that is a comment, put it on a line of its own "
+                "that begins with * or ;.";
+            Say(err, message);
         }
     }
 }
