@@ -16,7 +16,8 @@ enum class EvidenceKind : std::uint8_t {
     AddressTable,  // an entry of a table of words or records
     JumpTable,     // an entry of a run of JMP instructions
     BranchTable,   // an entry of a run of BRA instructions
-    LoadedIntoX,   // an immediate loaded into X, then stored or jumped through
+    LoadedIntoX,   // an immediate address (into X, or a byte at a time), then stored or jumped
+                   // through
     InlineData,    // the code after the inline data that a call passes
     AfterFlowEnd,  // untraced bytes right after the end of a path
 };

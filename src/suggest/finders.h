@@ -58,6 +58,8 @@ EvidenceList FindJumpTables(FinderContext& context);
 EvidenceList FindBranchTables(FinderContext& context);
 // LDX # of a code address, then stored or called or jumped through.
 EvidenceList FindAddressesLoadedIntoX(FinderContext& context);
+// A code address loaded a byte at a time into A and B and stored in RAM.
+EvidenceList FindAddressesStoredByHalves(FinderContext& context);
 // Calls to routines that take their return address and return past inline
 // data: the code after the data.
 EvidenceList FindInlineDataAfterCalls(FinderContext& context);

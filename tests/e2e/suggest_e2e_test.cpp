@@ -378,6 +378,19 @@ TEST(Suggest, EachWayOfHidingCode) {
          "        rti\n"
          "NOIRQ   rti\n",
          {"CODE F00F", "CODE F013"}},
+        {"an address stored a byte at a time in a RAM vector",
+         "START   lds #$7F\n"
+         "        ldaa #HANDLER>>8\n"
+         "        ldab #HANDLER&$FF\n"
+         "        staa $50\n"
+         "        stab $51\n"
+         "IDLE    bra IDLE\n"
+         "MSG     asc \"OK\"\n"
+         "        db 0\n"
+         "HANDLER ldaa $8000\n"
+         "        staa $41\n"
+         "        jmp START\n",
+         {"CODE F010"}},
         {"messages, seven-segment and hex tables, fill and pointers to them: no code",
          "START   lds #$7F\n"
          "        ldx #MSGS\n"

@@ -1,6 +1,7 @@
 // dadaze-suggest scored on monitor-like programs of its own kind (in
 // tests/fixtures/suggest: terminal, keypad and debug monitors, a small
-// BASIC, message, table and menu ROMs), assembled with crasm, from a
+// BASIC, message, table and menu ROMs, a cassette monitor and a printer
+// controller), assembled with crasm, from a
 // command file with the LOAD line and the lines that the ROM's user would
 // add: each must give exactly the expected suggestions, every one a true
 // instruction start by crasm's listing, and the listing of the suggested
@@ -127,6 +128,18 @@ TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
          91},
         {"disrom", {"SUBR E10C"}, 84, 100},
         {"menurom", {"CODE D0D6", "CODE D0FE", "CODE D143", "SUBR D0C4", "CODE D17D"}, 44, 100},
+        {"cassmon",
+         {"SUBR 71CA", "SUBR 7210", "SUBR 7254", "SUBR 7238", "SUBR 7196", "SUBR 7271",
+          "CODE 7153", "CODE 718A", "CODE 705A", "CODE 7E54", "CODE 7E55", "CODE 721E",
+          "CODE 7084", "CODE 7157", "CODE 7283", "CODE 7241", "CODE 718E", "CODE 726C",
+          "CODE 7E5D", "CODE 7163", "CODE 728E", "CODE 70A1", "CODE 7173"},
+         21,
+         96},
+        {"prtctl",
+         {"SUBR F860", "SUBR F8D0", "SUBR F888", "SUBR F8A1", "SUBR F8AB", "SUBR F8BF", "SUBR F8C6",
+          "CODE F8CD", "CODE F8E7", "SUBR F8B5", "CODE F8BA", "CODE F932", "CODE F913"},
+         33,
+         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
