@@ -1,12 +1,12 @@
 // dadaze-suggest scored on monitor-like programs of its own kind (in
 // tests/fixtures/suggest: terminal, keypad and debug monitors, a small
 // BASIC, message, table and menu ROMs, a cassette monitor and a printer
-// controller), assembled with crasm, from a
-// command file with the LOAD line and the lines that the ROM's user would
-// add: each must give exactly the expected suggestions, every one a true
-// instruction start by crasm's listing, and the listing of the suggested
-// command file must cover at least 90 % of the true code bytes. A second
-// run on the written command file must add nothing.
+// controller), assembled with crasm, from a command file with the LOAD
+// line and the lines that the ROM's user would add: each must give exactly
+// the expected suggestions, every one a true instruction start by crasm's
+// listing, and the listing of the suggested command file must cover at
+// least 90 % of the true code bytes. A second run on the written command
+// file must add nothing.
 
 #include <gtest/gtest.h>
 
