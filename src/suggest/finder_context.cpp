@@ -34,6 +34,19 @@ FinderContext MakeFinderContext(const Workspace& ws, const CodeFacts& facts, Tri
     return context;
 }
 
+namespace {
+
+// The trial from `target`, made again beside the trace's walk into data
+// where it ran onto that walk: real code under such a walk falls in step
+// with it; the weighing decides which trial the evidence deserves.
+const TrialResult& LenientTrial(FinderContext& context, std::uint16_t target) {
+    const TrialResult& strict = TrialFrom(context.bench, target);
+    return LooksLikeCode(strict) || !strict.metWalk ? strict
+                                                    : TrialFrom(context.bench, target, true);
+}
+
+}  // namespace
+
 TargetKind KindOfTarget(FinderContext& context, std::uint16_t target) {
     TargetKind& kind = context.kinds[target];
     if (kind != TargetKind::Unknown) {
@@ -42,11 +55,7 @@ TargetKind KindOfTarget(FinderContext& context, std::uint16_t target) {
     if (IsSoundCode(context.ws, context.facts, target)) {
         kind = TargetKind::Traced;
     } else if (StateAt(context.ws, target) == AddressState::Loaded &&
-               (LooksLikeCode(TrialFrom(context.bench, target)) ||
-                LooksLikeCode(TrialFrom(context.bench, target, true)))) {
-        // Judged beside the trace's walk into data too: real code under
-        // such a walk falls in step with it; the weighing decides which
-        // trial the evidence deserves.
+               LooksLikeCode(LenientTrial(context, target))) {
         kind = TargetKind::NewCode;
     } else {
         kind = TargetKind::NotCode;

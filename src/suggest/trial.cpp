@@ -110,13 +110,14 @@ bool MayTakeInlineData(TrialBench& bench, const Instruction& call) {
 
 // A straight-line decode from the candidate without the tracer, which turns
 // away most data at little cost before a trial trace is made.
-bool QuickReject(TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
+bool QuickReject(TrialBench& bench, std::uint16_t start, bool besideDoubtful, bool& metWalk) {
     const Workspace& ws = *bench.ws;
     std::uint16_t a = start;
     for (int step = 0; step < kQuickSteps; ++step) {
         const AddressState state = BaselineAt(bench, a);
         if (IsTraced(state)) {
-            return step == 0 || (bench.facts->walked[a] && !besideDoubtful);
+            metWalk = bench.facts->walked[a] && !besideDoubtful;
+            return step == 0 || metWalk;
         }
         if (!Untouched(bench, a) || !IsValidInstruction(ws, a) || StartsInsideTraced(bench, a)) {
             return true;
@@ -151,12 +152,15 @@ bool Fail(Judge& judge, std::uint16_t at) {
 
 // Where a path or a target lands: traced now (by the trial or before), and
 // not on the trace's walk into data.
-bool LandsOnCode(const Judge& judge, std::uint16_t address) {
+bool LandsOnCode(Judge& judge, std::uint16_t address) {
     const TrialBench& bench = judge.bench;
     if (!IsTraced(StateAt(*bench.ws, address)) || bench.sealed[address]) {
         return false;
     }
-    return !BaselineTraced(bench, address) || !bench.facts->walked[address] || judge.besideDoubtful;
+    const bool walk =
+        BaselineTraced(bench, address) && bench.facts->walked[address] && !judge.besideDoubtful;
+    judge.result.metWalk = judge.result.metWalk || walk;
+    return !walk;
 }
 
 void CountText(Judge& judge, const Instruction& ins) {
@@ -265,15 +269,24 @@ void RestorePages(TrialBench& bench, const std::vector<int>& pages) {
     }
 }
 
+// Judges the instructions that the trial added (on `pages`) and lists its
+// calls, all of them, for the seals of the next pass.
 TrialResult JudgeTrial(TrialBench& bench, std::uint16_t start, const std::vector<int>& pages,
-                       bool besideDoubtful) {
+                       bool besideDoubtful, std::vector<std::uint16_t>& calls) {
     Judge judge{bench, besideDoubtful, start, {}};
     judge.result.plausible = true;
     for (int page : pages) {
-        for (int k = 0; k < kPageSize && judge.result.plausible; ++k) {
+        for (int k = 0; k < kPageSize; ++k) {
             const auto a = static_cast<std::uint16_t>(page * kPageSize + k);
-            if (IsTraced(StateAt(*bench.ws, a)) && !BaselineTraced(bench, a)) {
+            if (!IsTraced(StateAt(*bench.ws, a)) || BaselineTraced(bench, a)) {
+                continue;
+            }
+            if (judge.result.plausible) {
                 JudgeInstruction(judge, a);
+            }
+            const std::uint8_t opcode = ByteAt(*bench.ws, a);
+            if (opcode == 0xBD || opcode == 0x8D) {
+                calls.push_back(a);
             }
         }
     }
@@ -295,10 +308,11 @@ bool OpensWithText(const Workspace& ws, std::uint16_t start) {
 }
 
 TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
+    TrialResult rejected;
+    rejected.failedAt = address;
     if (BaselineAt(bench, address) != AddressState::Loaded ||
-        !IsValidInstruction(*bench.ws, address) || QuickReject(bench, address, besideDoubtful)) {
-        TrialResult rejected;
-        rejected.failedAt = address;
+        !IsValidInstruction(*bench.ws, address) ||
+        QuickReject(bench, address, besideDoubtful, rejected.metWalk)) {
         return rejected;
     }
     std::vector<Seal> seals;
@@ -308,9 +322,10 @@ TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtf
         FlushTextOut(*bench.console);
         bench.warnings.clear();
         const std::vector<int> pages = ChangedPages(bench);
-        result = JudgeTrial(bench, address, pages, besideDoubtful);
+        std::vector<std::uint16_t> calls;
+        result = JudgeTrial(bench, address, pages, besideDoubtful, calls);
         const std::vector<Seal> more =
-            pass < kSealPasses ? TrialCallSeals(bench, pages) : std::vector<Seal>{};
+            pass < kSealPasses ? TrialCallSeals(bench, calls) : std::vector<Seal>{};
         RestorePages(bench, pages);
         if (more.empty()) {
             break;

@@ -8,6 +8,7 @@
 // traced already.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct TrialResult {
     int callOuts = 0;                   // JSR or JMP extended to unloaded memory
     bool opensWithText = false;         // the bytes at the candidate read as text
     bool testsFlagsFirst = false;       // its first instruction reads flags that nothing set
+    bool metWalk = false;               // it ran onto the trace's walk into data, which it may not
     bool returns = false;               // an RTS among the new instructions
     bool returnsFromInterrupt = false;  // an RTI among them
 };
@@ -51,9 +53,11 @@ struct TrialBench {
     // may be inline data.
     std::vector<std::int8_t> takesInlineData;
     const CodeFacts* facts = nullptr;
-    // Per address, an index into results or -1; one table per mode.
+    // Per address, an index into results or -1; one table per mode. The
+    // results stay where they are as more are made: the finders hold on to
+    // a trial while they make others.
     std::vector<std::int32_t> cached[2];
-    std::vector<TrialResult> results;
+    std::deque<TrialResult> results;
 };
 
 // Makes the copy: memory once, states and facts for the round to come.

@@ -26,28 +26,21 @@ void AddRange(const TrialBench& bench, std::uint16_t from, std::uint16_t end,
 
 }  // namespace
 
-std::vector<Seal> TrialCallSeals(const TrialBench& bench, const std::vector<int>& pages) {
+std::vector<Seal> TrialCallSeals(const TrialBench& bench, const std::vector<std::uint16_t>& calls) {
     const Workspace& ws = *bench.ws;
     std::vector<Seal> seals;
-    for (int page : pages) {
-        for (int k = 0; k < kPageSize; ++k) {
-            const auto a = static_cast<std::uint16_t>(page * kPageSize + k);
-            if (!IsTraced(StateAt(ws, a)) || IsTraced(bench.baseline[a])) {
-                continue;
-            }
-            const Instruction call = DecodeAt(ws, a);
-            const auto from = static_cast<std::uint16_t>(a + call.length);
-            if (call.flow != Flow::Call || bench.sealed[from] ||
-                ReturnAddressShape(ws, call.target).empty()) {
-                continue;
-            }
-            const InlineLayout layout = LayoutOf(ws, call.target);
-            std::uint16_t end = from;
-            if (layout.ending != Ending::Unknown) {
-                DataEnd(ws, from, kInlineReach, &layout, end);
-            }
-            AddRange(bench, from, end, seals);
+    for (const std::uint16_t a : calls) {
+        const Instruction call = DecodeAt(ws, a);
+        const auto from = static_cast<std::uint16_t>(a + call.length);
+        if (bench.sealed[from] || ReturnAddressShape(ws, call.target).empty()) {
+            continue;
         }
+        const InlineLayout layout = LayoutOf(ws, call.target);
+        std::uint16_t end = from;
+        if (layout.ending != Ending::Unknown) {
+            DataEnd(ws, from, kInlineReach, &layout, end);
+        }
+        AddRange(bench, from, end, seals);
     }
     return seals;
 }

@@ -16,11 +16,11 @@ struct Seal {
     AddressState before = AddressState::Loaded;  // in the copy's baseline
 };
 
-// The bytes to seal after the calls that a trial traced (on `pages`) to
+// The bytes to seal after the calls (at `calls`) that a trial traced to
 // routines that take inline data by what the trial traced of them too:
 // the data where the routine's layout tells its length, else the byte
 // after the call.
-std::vector<Seal> TrialCallSeals(const TrialBench& bench, const std::vector<int>& pages);
+std::vector<Seal> TrialCallSeals(const TrialBench& bench, const std::vector<std::uint16_t>& calls);
 void ApplySeals(TrialBench& bench, const std::vector<Seal>& seals);
 void RemoveSeals(TrialBench& bench, const std::vector<Seal>& seals);
 
