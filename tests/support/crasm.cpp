@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 namespace dadaze::test {
@@ -41,18 +41,54 @@ bool IsData(std::string mnemonic) {
            mnemonic == "ddb" || mnemonic == "dl";
 }
 
+bool IsUpperHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// A listing line that carries bytes: "F800 8E01FF      22  COLD  lds #STACK",
+// the address, the bytes, the line number, two blanks and the source.
+bool SplitListingLine(const std::string& text, std::string& address, std::string& bytes,
+                      std::string& source) {
+    std::size_t at = 0;
+    while (at < 4 && at < text.size() && IsUpperHex(text[at])) {
+        ++at;
+    }
+    if (at != 4 || text.size() < 6 || text[4] != ' ' || !IsUpperHex(text[5])) {
+        return false;
+    }
+    std::size_t end = 5;
+    while (end < text.size() && IsUpperHex(text[end])) {
+        ++end;
+    }
+    std::size_t number = end;
+    while (number < text.size() && std::isspace(static_cast<unsigned char>(text[number])) != 0) {
+        ++number;
+    }
+    std::size_t digits = number;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])) != 0) {
+        ++digits;
+    }
+    if (number == end || digits == number || text.compare(digits, 2, "  ") != 0) {
+        return false;
+    }
+    address = text.substr(0, 4);
+    bytes = text.substr(5, end - 5);
+    source = text.substr(digits + 2);
+    return true;
+}
+
 // crasm's listing lines that carry code: address, bytes, line number, source.
 std::map<std::uint16_t, int> ReadInstructions(const std::string& listing) {
-    static const std::regex line(R"(^([0-9A-F]{4}) ([0-9A-F]+)\s+\d+  (.*)$)");
     std::map<std::uint16_t, int> starts;
     std::istringstream in(listing);
     std::string text;
     while (std::getline(in, text)) {
-        std::smatch m;
-        if (!std::regex_match(text, m, line)) {
+        std::string address;
+        std::string bytes;
+        std::string source;
+        if (!SplitListingLine(text, address, bytes, source)) {
             continue;
         }
-        const std::string source = m[3];
         std::istringstream words(source);
         std::string first;
         std::string second;
@@ -62,7 +98,7 @@ std::map<std::uint16_t, int> ReadInstructions(const std::string& listing) {
         if (mnemonic.empty() || mnemonic == "=" || IsData(mnemonic)) {
             continue;
         }
-        starts[static_cast<std::uint16_t>(Hex(m[1]))] = static_cast<int>(m[2].length() / 2);
+        starts[static_cast<std::uint16_t>(Hex(address))] = static_cast<int>(bytes.length() / 2);
     }
     return starts;
 }
