@@ -66,7 +66,7 @@ std::unique_ptr<Run> MakeRun(const BenchImage& image) {
         SetByte(ws, static_cast<std::uint16_t>(a), image.bytes[a]);
         SetState(ws, static_cast<std::uint16_t>(a), AddressState::Loaded);
     }
-    for (int page = 0; page < kPageCount; ++page) {
+    for (std::size_t page = 0; page < kPageCount; ++page) {
         run->loadedStates[page] = *ws.states.pages[page];
     }
     run->listingText.reserve(kListingReserve);
@@ -76,7 +76,7 @@ std::unique_ptr<Run> MakeRun(const BenchImage& image) {
 // Back to the state right after loading, with the entries a command file would give.
 void ResetForAnalysis(Run& run) {
     Workspace& ws = *run.ws;
-    for (int page = 0; page < kPageCount; ++page) {
+    for (std::size_t page = 0; page < kPageCount; ++page) {
         *ws.states.pages[page] = run.loadedStates[page];
     }
     ws.rstSlot = {0, run.image->resetFromImage ? VectorState::FromImage : VectorState::Disabled};
@@ -139,7 +139,7 @@ void BM_Trace(benchmark::State& state, const BenchImage& (*image)()) {
     if (!TracedAsIntended(*run)) {
         state.SkipWithError("the image was not traced as intended");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kImageSize));
 }
 
 void BM_List(benchmark::State& state, const BenchImage& (*image)()) {
@@ -197,7 +197,7 @@ void BM_LoadImageFile(benchmark::State& state) {
     const auto run = MakeRun(CodeImage());
     Workspace& ws = *run->ws;
     for (auto _ : state) {
-        for (int page = 0; page < kPageCount; ++page) {
+        for (std::size_t page = 0; page < kPageCount; ++page) {
             ws.states.pages[page]->fill(AddressState::Unloaded);
         }
         LoadImageFile(ws, path, 0x0000);
@@ -207,7 +207,7 @@ void BM_LoadImageFile(benchmark::State& state) {
     if (ws.sourceErrors || !run->consoleText.empty()) {
         state.SkipWithError("the image did not load cleanly");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kImageSize));
     std::remove(path.c_str());
     ::rmdir(directory.c_str());
 }

@@ -11,7 +11,7 @@ build=build-fuzzers
 root=$(pwd)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDADAZE_FUZZ=ON -DDADAZE_TESTS=OFF -DDADAZE_BENCH=OFF >/dev/null
+  -DDADAZE_FUZZ=ON -DDADAZE_WERROR=ON -DDADAZE_TESTS=OFF -DDADAZE_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target command_file_fuzzer image_fuzzer suggest_fuzzer
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing dadaze need, when
 # some are missing: the compilers, CMake, GoogleTest, Google Benchmark, the
-# clang tools for the static checks and fuzzing, and crasm for the round
-# trip of the listing through an assembler, and strace for the tests that
-# make system calls fail.
+# clang tools for the static checks and fuzzing, crasm for the round trip of
+# the listing through an assembler, strace for the tests that make system
+# calls fail, dpkg-dev and lintian to build and check the Debian package, and
+# man-db to render its manual pages.
 set -euo pipefail
-packages=(cmake g++ clang clang-tidy clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev crasm strace)
+packages=(cmake g++ clang clang-tidy clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev crasm strace
+  dpkg-dev lintian man-db)
 need=()
 for pkg in "${packages[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")

@@ -1,5 +1,6 @@
 #include "analysis/memory_model.h"
 
+#include <cstddef>
 #include <new>
 
 #include "support/run_stop.h"
@@ -15,7 +16,7 @@ constexpr int kOutOfMemory = 203;
 }  // namespace
 
 void SetUpMemory(Workspace& ws) {
-    for (int page = 0; page < kPageCount; ++page) {
+    for (std::size_t page = 0; page < kPageCount; ++page) {
         // No byte is used before a load fills it, but the pages start as
         // zeros so that a read ahead of need (the lister fetches all three
         // possible instruction bytes at once) never sees indeterminate memory.

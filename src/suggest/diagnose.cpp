@@ -130,7 +130,9 @@ void DiagnoseEntryLines(TextOut& err, const std::string& name, const Workspace& 
              token = NextToken(line, position)) {
             std::uint16_t address = 0;
             if (!ParseHexAddress(token, address)) {
-                bad.push_back("\"" + Shown(token) + "\"");
+                std::string quoted = "\"";
+                quoted += Shown(token);
+                bad.push_back(quoted += '"');
             } else if (StateAt(ws, address) == AddressState::Unloaded) {
                 unloaded.push_back(Shown(token));
                 values.push_back(Hex4(address));
@@ -150,11 +152,13 @@ void DiagnoseEntryLines(TextOut& err, const std::string& name, const Workspace& 
                 unloaded == values ? std::string() : " (" + Listed(values) + ")";
             std::string message = At(name, i + 1) + Listed(unloaded);
             message += unloaded.size() == 1 ? " names" : " name";
-            message += " memory that no image loads" + asRead;
-            message += ", so " + directive;
+            message += " memory that no image loads";
+            message += asRead;
+            message += ", so ";
+            message += directive;
             message +=
-                " traces nothing there; if that is a comment, put it on a line of its own "
-                "that begins with * or ;.";
+                " traces nothing there; if that is a comment, put it on a line of its own that "
+                "begins with * or ;.";
             Say(err, message);
         }
     }

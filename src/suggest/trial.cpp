@@ -246,14 +246,14 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     return judge.textRun < kTextRun || Fail(judge, a);
 }
 
-std::size_t PageStart(int page) {
-    return static_cast<std::size_t>(page) * kPageSize;
+std::size_t PageStart(std::size_t page) {
+    return page * kPageSize;
 }
 
 // The pages that the trial changed, restored afterwards.
-std::vector<int> ChangedPages(const TrialBench& bench) {
-    std::vector<int> pages;
-    for (int page = 0; page < kPageCount; ++page) {
+std::vector<std::size_t> ChangedPages(const TrialBench& bench) {
+    std::vector<std::size_t> pages;
+    for (std::size_t page = 0; page < kPageCount; ++page) {
         if (std::memcmp(bench.ws->states.pages[page]->data(), &bench.baseline[PageStart(page)],
                         kPageSize) != 0) {
             pages.push_back(page);
@@ -262,8 +262,8 @@ std::vector<int> ChangedPages(const TrialBench& bench) {
     return pages;
 }
 
-void RestorePages(TrialBench& bench, const std::vector<int>& pages) {
-    for (int page : pages) {
+void RestorePages(TrialBench& bench, const std::vector<std::size_t>& pages) {
+    for (const std::size_t page : pages) {
         std::memcpy(bench.ws->states.pages[page]->data(), &bench.baseline[PageStart(page)],
                     kPageSize);
     }
@@ -271,13 +271,13 @@ void RestorePages(TrialBench& bench, const std::vector<int>& pages) {
 
 // Judges the instructions that the trial added (on `pages`) and lists its
 // calls, all of them, for the seals of the next pass.
-TrialResult JudgeTrial(TrialBench& bench, std::uint16_t start, const std::vector<int>& pages,
+TrialResult JudgeTrial(TrialBench& bench, std::uint16_t start, const std::vector<std::size_t>& pages,
                        bool besideDoubtful, std::vector<std::uint16_t>& calls) {
     Judge judge{bench, besideDoubtful, start, {}};
     judge.result.plausible = true;
-    for (int page : pages) {
-        for (int k = 0; k < kPageSize; ++k) {
-            const auto a = static_cast<std::uint16_t>(page * kPageSize + k);
+    for (const std::size_t page : pages) {
+        for (std::size_t k = 0; k < kPageSize; ++k) {
+            const auto a = static_cast<std::uint16_t>(PageStart(page) + k);
             if (!IsTraced(StateAt(*bench.ws, a)) || BaselineTraced(bench, a)) {
                 continue;
             }
@@ -321,7 +321,7 @@ TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtf
         MarkJumpTarget(*bench.ws, address);
         FlushTextOut(*bench.console);
         bench.warnings.clear();
-        const std::vector<int> pages = ChangedPages(bench);
+        const std::vector<std::size_t> pages = ChangedPages(bench);
         std::vector<std::uint16_t> calls;
         result = JudgeTrial(bench, address, pages, besideDoubtful, calls);
         const std::vector<Seal> more =
@@ -345,7 +345,7 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
     if (!bench.ws) {
         bench.ws = std::make_unique<Workspace>();
         SetUpMemory(*bench.ws);
-        for (int page = 0; page < kPageCount; ++page) {
+        for (std::size_t page = 0; page < kPageCount; ++page) {
             *bench.ws->memory.pages[page] = *ws.memory.pages[page];
         }
         bench.console = std::make_unique<TextOut>();
@@ -353,7 +353,7 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
         bench.ws->console = bench.console.get();
     }
     bench.baseline.resize(kMemorySize);
-    for (int page = 0; page < kPageCount; ++page) {
+    for (std::size_t page = 0; page < kPageCount; ++page) {
         *bench.ws->states.pages[page] = *ws.states.pages[page];
         std::memcpy(&bench.baseline[PageStart(page)], ws.states.pages[page]->data(), kPageSize);
     }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 namespace dadaze::test {
@@ -45,50 +46,58 @@ bool IsUpperHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-// A listing line that carries bytes: "F800 8E01FF      22  COLD  lds #STACK",
-// the address, the bytes, the line number, two blanks and the source.
-bool SplitListingLine(const std::string& text, std::string& address, std::string& bytes,
-                      std::string& source) {
-    std::size_t at = 0;
-    while (at < 4 && at < text.size() && IsUpperHex(text[at])) {
-        ++at;
-    }
-    if (at != 4 || text.size() < 6 || text[4] != ' ' || !IsUpperHex(text[5])) {
-        return false;
-    }
-    std::size_t end = 5;
-    while (end < text.size() && IsUpperHex(text[end])) {
-        ++end;
-    }
-    std::size_t number = end;
-    while (number < text.size() && std::isspace(static_cast<unsigned char>(text[number])) != 0) {
-        ++number;
-    }
-    std::size_t digits = number;
-    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])) != 0) {
-        ++digits;
-    }
-    if (number == end || digits == number || text.compare(digits, 2, "  ") != 0) {
-        return false;
-    }
-    address = text.substr(0, 4);
-    bytes = text.substr(5, end - 5);
-    source = text.substr(digits + 2);
-    return true;
+bool IsBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// crasm's listing lines that carry code: address, bytes, line number, source.
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// One of crasm's listing lines that carry code: the address in four hex
+// digits, a blank, the code bytes in hex, blanks, the line number, two
+// blanks and the source. Read by hand rather than with std::regex, in which
+// GCC 12 with the sanitizers sees uninitialised uses that are not there.
+struct CodeLine {
+    std::string address;
+    std::string bytes;
+    std::string source;
+};
+
+std::optional<CodeLine> ReadCodeLine(const std::string& text) {
+    std::size_t at = 0;
+    const auto skip = [&text, &at](bool (*belongs)(char)) {
+        const std::size_t start = at;
+        while (at < text.size() && belongs(text[at])) {
+            ++at;
+        }
+        return at - start;
+    };
+    if (skip(IsUpperHex) != 4 || at == text.size() || text[at] != ' ') {
+        return std::nullopt;
+    }
+    ++at;
+    const std::size_t bytesStart = at;
+    const std::size_t bytesLength = skip(IsUpperHex);
+    if (bytesLength == 0 || skip(IsBlank) == 0 || skip(IsDigit) == 0 ||
+        text.compare(at, 2, "  ") != 0) {
+        return std::nullopt;
+    }
+    return CodeLine{text.substr(0, 4), text.substr(bytesStart, bytesLength), text.substr(at + 2)};
+}
+
+// crasm's listing lines that carry code: where each instruction starts and
+// how long it is.
 std::map<std::uint16_t, int> ReadInstructions(const std::string& listing) {
     std::map<std::uint16_t, int> starts;
     std::istringstream in(listing);
     std::string text;
     while (std::getline(in, text)) {
-        std::string address;
-        std::string bytes;
-        std::string source;
-        if (!SplitListingLine(text, address, bytes, source)) {
+        const std::optional<CodeLine> line = ReadCodeLine(text);
+        if (!line) {
             continue;
         }
+        const std::string& source = line->source;
         std::istringstream words(source);
         std::string first;
         std::string second;
@@ -98,7 +107,8 @@ std::map<std::uint16_t, int> ReadInstructions(const std::string& listing) {
         if (mnemonic.empty() || mnemonic == "=" || IsData(mnemonic)) {
             continue;
         }
-        starts[static_cast<std::uint16_t>(Hex(address))] = static_cast<int>(bytes.length() / 2);
+        starts[static_cast<std::uint16_t>(Hex(line->address))] =
+            static_cast<int>(line->bytes.size() / 2);
     }
     return starts;
 }

@@ -1,68 +1,22 @@
-// Running out of memory while the memory model is set up. The test binary
-// replaces the nothrow form of operator new, which only the set-up uses, so
-// that any one of its allocations can be made to fail.
+// Running out of memory while the memory model is set up: any one of the
+// set-up's allocations is made to fail.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "analysis/memory_model.h"
 #include "app/driver.h"
+#include "failing_allocation.h"
 #include "support/run_stop.h"
 #include "support/text_stream.h"
-
-namespace {
-// The number of the nothrow allocation that fails; -1: none fails.
-long failingAllocation = -1;
-long allocationsSoFar = 0;
-}  // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (failingAllocation >= 0 && allocationsSoFar++ == failingAllocation) {
-        return nullptr;
-    }
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
-
-void* operator new(std::size_t size) {
-    if (void* block = std::malloc(size == 0 ? 1 : size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
 
 namespace dadaze {
 namespace {
 
 struct FailAllocation {
-    explicit FailAllocation(long number) {
-        allocationsSoFar = 0;
-        failingAllocation = number;
-    }
-    ~FailAllocation() { failingAllocation = -1; }
+    explicit FailAllocation(long number) { test::FailNothrowAllocation(number); }
+    ~FailAllocation() { test::FailNothrowAllocation(-1); }
 };
 
 TEST(MemorySetUp, AnyFailedAllocationStopsWith203) {
@@ -84,7 +38,7 @@ TEST(MemorySetUp, AllAllocationsSucceedingSetsUpEverything) {
     auto ws = std::make_unique<Workspace>();
     const FailAllocation fail(513);  // one more than the set-up makes
     SetUpMemory(*ws);
-    EXPECT_EQ(allocationsSoFar, 513);
+    EXPECT_EQ(test::NothrowAllocationsSoFar(), 513);
     EXPECT_NE(ws->traceStack, nullptr);
     EXPECT_EQ(StateAt(*ws, 0xFFFF), AddressState::Unloaded);
 }
