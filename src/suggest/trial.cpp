@@ -271,8 +271,9 @@ void RestorePages(TrialBench& bench, const std::vector<std::size_t>& pages) {
 
 // Judges the instructions that the trial added (on `pages`) and lists its
 // calls, all of them, for the seals of the next pass.
-TrialResult JudgeTrial(TrialBench& bench, std::uint16_t start, const std::vector<std::size_t>& pages,
-                       bool besideDoubtful, std::vector<std::uint16_t>& calls) {
+TrialResult JudgeTrial(TrialBench& bench, std::uint16_t start,
+                       const std::vector<std::size_t>& pages, bool besideDoubtful,
+                       std::vector<std::uint16_t>& calls) {
     Judge judge{bench, besideDoubtful, start, {}};
     judge.result.plausible = true;
     for (const std::size_t page : pages) {
