@@ -60,7 +60,7 @@ void LoadImageFile(Workspace& ws, const std::string& name, std::uint16_t start) 
         ReportLoadError(ws, " Error - File missing or empty : ", name);
         return;
     }
-    const BinPlatform& platform = ws.binPlatform ? *ws.binPlatform : kPosixBinPlatform;
+    const BinPlatform& platform = ws.binPlatform ? *ws.binPlatform : kSystemBinPlatform;
     BinFile file;
     BinOpen(file, *path, *ws.console, platform);
     // The name may have led elsewhere by the time the file was opened.

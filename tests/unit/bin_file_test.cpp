@@ -64,7 +64,7 @@ ssize_t FakeRead(int fd, void* into, std::size_t count) {
         errno = fake.readErrors[call];
         return -1;
     }
-    const ssize_t n = kPosixBinPlatform.read(fd, into, count);
+    const ssize_t n = kSystemBinPlatform.read(fd, into, count);
     fake.readResults.push_back(n);
     return n;
 }
@@ -74,11 +74,11 @@ bool FakeSkip(int fd, off_t count) {
         errno = fake.skipError;
         return false;
     }
-    return kPosixBinPlatform.skip(fd, count);
+    return kSystemBinPlatform.skip(fd, count);
 }
 
 int FakeClose(int fd) {
-    const int result = kPosixBinPlatform.close(fd);
+    const int result = kSystemBinPlatform.close(fd);
     if (fake.closeError != 0) {
         errno = fake.closeError;
         return -1;
@@ -128,7 +128,7 @@ std::uint8_t FakeGetKey() {
 }
 
 const BinPlatform kFakePlatform = {
-    kPosixBinPlatform.open, FakeRead,          FakeSkip,       FakeClose,
+    kSystemBinPlatform.open, FakeRead,          FakeSkip,       FakeClose,
     FakeOpenKeyboard,       FakeCloseKeyboard, FakeKeyWaiting, FakeGetKey,
 };
 

@@ -238,7 +238,7 @@ ssize_t FailFirstRead(int fd, void* into, std::size_t count) {
         errno = EIO;
         return -1;
     }
-    return kPosixBinPlatform.read(fd, into, count);
+    return kSystemBinPlatform.read(fd, into, count);
 }
 bool KeyboardThere() {
     return true;
@@ -256,7 +256,7 @@ std::uint8_t PressI() {
 TEST(LoadImageFile, StoresTheZerosOfAnIgnoredBlock) {
     LoaderRun run;
     const BinPlatform platform = {
-        kPosixBinPlatform.open, FailFirstRead, kPosixBinPlatform.skip, kPosixBinPlatform.close,
+        kSystemBinPlatform.open, FailFirstRead, kSystemBinPlatform.skip, kSystemBinPlatform.close,
         KeyboardThere,          KeyboardGone,  NoKeyWaiting,           PressI};
     run.ws->binPlatform = &platform;
     readsToFail = 1;
@@ -310,7 +310,7 @@ ssize_t FailChosenReads(int fd, void* into, std::size_t count) {
         errno = EIO;
         return -1;
     }
-    return kPosixBinPlatform.read(fd, into, count);
+    return kSystemBinPlatform.read(fd, into, count);
 }
 
 // What the reader delivers of `file` when the chosen reads fail and are
@@ -397,7 +397,7 @@ TEST(LoadImageFile, RunsOfBytesGiveWhatByteByByteGives) {
 
 TEST(LoadImageFile, IgnoredBlocksGiveWhatByteByByteGives) {
     const BinPlatform platform = {
-        kPosixBinPlatform.open, FailChosenReads, kPosixBinPlatform.skip, kPosixBinPlatform.close,
+        kSystemBinPlatform.open, FailChosenReads, kSystemBinPlatform.skip, kSystemBinPlatform.close,
         KeyboardThere,          KeyboardGone,    NoKeyWaiting,           PressI};
     const struct {
         std::size_t size;
