@@ -129,7 +129,7 @@ std::uint8_t FakeGetKey() {
 
 const BinPlatform kFakePlatform = {
     kSystemBinPlatform.open, FakeRead,          FakeSkip,       FakeClose,
-    FakeOpenKeyboard,       FakeCloseKeyboard, FakeKeyWaiting, FakeGetKey,
+    FakeOpenKeyboard,        FakeCloseKeyboard, FakeKeyWaiting, FakeGetKey,
 };
 
 struct Outcome {

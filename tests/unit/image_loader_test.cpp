@@ -255,9 +255,14 @@ std::uint8_t PressI() {
 
 TEST(LoadImageFile, StoresTheZerosOfAnIgnoredBlock) {
     LoaderRun run;
-    const BinPlatform platform = {
-        kSystemBinPlatform.open, FailFirstRead, kSystemBinPlatform.skip, kSystemBinPlatform.close,
-        KeyboardThere,          KeyboardGone,  NoKeyWaiting,           PressI};
+    const BinPlatform platform = {kSystemBinPlatform.open,
+                                  FailFirstRead,
+                                  kSystemBinPlatform.skip,
+                                  kSystemBinPlatform.close,
+                                  KeyboardThere,
+                                  KeyboardGone,
+                                  NoKeyWaiting,
+                                  PressI};
     run.ws->binPlatform = &platform;
     readsToFail = 1;
     const std::string path = run.Image("bad.bin", std::string(512, '\x55') + "\x66");
@@ -396,9 +401,14 @@ TEST(LoadImageFile, RunsOfBytesGiveWhatByteByByteGives) {
 }
 
 TEST(LoadImageFile, IgnoredBlocksGiveWhatByteByByteGives) {
-    const BinPlatform platform = {
-        kSystemBinPlatform.open, FailChosenReads, kSystemBinPlatform.skip, kSystemBinPlatform.close,
-        KeyboardThere,          KeyboardGone,    NoKeyWaiting,           PressI};
+    const BinPlatform platform = {kSystemBinPlatform.open,
+                                  FailChosenReads,
+                                  kSystemBinPlatform.skip,
+                                  kSystemBinPlatform.close,
+                                  KeyboardThere,
+                                  KeyboardGone,
+                                  NoKeyWaiting,
+                                  PressI};
     const struct {
         std::size_t size;
         std::uint16_t start;
