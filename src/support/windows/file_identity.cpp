@@ -16,7 +16,7 @@ bool IdentityOfOpen(int fd, FileIdentity& identity) {
         return true;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info)) {
+    if (GetFileInformationByHandle(file, &info) == 0) {
         Failed();
         return false;
     }

@@ -11,7 +11,7 @@ bool FileSizeOf(const std::string& path, std::int64_t& size) {
     // Only a file on a disk counts; a folder, a device (CON, NUL, COM1) or
     // a pipe has no size to load.
     WIN32_FILE_ATTRIBUTE_DATA attributes;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes) ||
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes) == 0 ||
         (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return false;
     }
@@ -20,7 +20,7 @@ bool FileSizeOf(const std::string& path, std::int64_t& size) {
         return false;
     }
     LARGE_INTEGER length;
-    const bool measured = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length);
+    const bool measured = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) != 0;
     const bool closed = CloseHandle(file) != 0;
     if (!measured || !closed) {
         return false;

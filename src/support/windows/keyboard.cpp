@@ -30,7 +30,7 @@ BOOL WINAPI GiveTheConsoleBack(DWORD /*event*/) {
 }
 
 bool IsKeyPress(const INPUT_RECORD& record) {
-    return record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown;
+    return record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0;
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ bool OpenKeyboard() {
         return false;
     }
     DWORD mode = 0;
-    if (!GetConsoleMode(input, &mode)) {
+    if (GetConsoleMode(input, &mode) == 0) {
         CloseHandle(input);
         return false;
     }
@@ -55,7 +55,7 @@ bool OpenKeyboard() {
     // One key at a time and no echo; Ctrl-C still interrupts.
     const DWORD singleKey = (mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
                             ENABLE_PROCESSED_INPUT;
-    if (!SetConsoleMode(input, singleKey)) {
+    if (SetConsoleMode(input, singleKey) == 0) {
         keyboard.savedMode = singleKey;
         CloseKeyboard();
         return false;
@@ -87,7 +87,7 @@ bool KeyWaiting() {
     for (;;) {
         INPUT_RECORD record;
         DWORD count = 0;
-        if (!PeekConsoleInputA(keyboard.input, &record, 1, &count) || count == 0) {
+        if (PeekConsoleInputA(keyboard.input, &record, 1, &count) == 0 || count == 0) {
             return false;
         }
         if (IsKeyPress(record)) {
@@ -104,7 +104,7 @@ std::uint8_t GetKey() {
     for (;;) {
         INPUT_RECORD record;
         DWORD count = 0;
-        if (!ReadConsoleInputA(keyboard.input, &record, 1, &count)) {
+        if (ReadConsoleInputA(keyboard.input, &record, 1, &count) == 0) {
             return kConsoleGone;
         }
         if (count == 1 && IsKeyPress(record)) {

@@ -28,8 +28,8 @@ int CreateListingFile(const std::string& name) {
 bool EmptyFile(int fd) {
     LARGE_INTEGER start;
     start.QuadPart = 0;
-    if (!SetFilePointerEx(HandleOf(fd), start, nullptr, FILE_BEGIN) ||
-        !SetEndOfFile(HandleOf(fd))) {
+    if (SetFilePointerEx(HandleOf(fd), start, nullptr, FILE_BEGIN) == 0 ||
+        SetEndOfFile(HandleOf(fd)) == 0) {
         Failed();
         return false;
     }

@@ -28,7 +28,7 @@ std::ptrdiff_t WriteSome(int handle, const char* data, std::size_t count) {
     DWORD written = 0;
     // The bytes go out as they are: no text mode stands between, so a line
     // ends with exactly the CR LF the program wrote.
-    if (!WriteFile(HandleOf(handle), data, CountOf(count), &written, nullptr)) {
+    if (WriteFile(HandleOf(handle), data, CountOf(count), &written, nullptr) == 0) {
         return Failed();
     }
     return static_cast<std::ptrdiff_t>(written);
@@ -36,7 +36,7 @@ std::ptrdiff_t WriteSome(int handle, const char* data, std::size_t count) {
 
 std::ptrdiff_t ReadSome(int handle, char* into, std::size_t count) {
     DWORD read = 0;
-    if (!ReadFile(HandleOf(handle), into, CountOf(count), &read, nullptr)) {
+    if (ReadFile(HandleOf(handle), into, CountOf(count), &read, nullptr) == 0) {
         // A pipe whose writer has gone is at its end.
         if (GetLastError() == ERROR_BROKEN_PIPE) {
             return 0;
@@ -54,7 +54,7 @@ int OpenForReading(const char* path) {
 bool SkipForward(int handle, long count) {
     LARGE_INTEGER distance;
     distance.QuadPart = count;
-    if (!SetFilePointerEx(HandleOf(handle), distance, nullptr, FILE_CURRENT)) {
+    if (SetFilePointerEx(HandleOf(handle), distance, nullptr, FILE_CURRENT) == 0) {
         Failed();
         return false;
     }
@@ -62,7 +62,7 @@ bool SkipForward(int handle, long count) {
 }
 
 int CloseFile(int handle) {
-    return CloseHandle(HandleOf(handle)) ? 0 : Failed();
+    return CloseHandle(HandleOf(handle)) != 0 ? 0 : Failed();
 }
 
 bool IsMediumFull(int error) {
