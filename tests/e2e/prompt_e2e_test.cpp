@@ -460,6 +460,7 @@ struct AnswerCase {
 };
 
 TEST(PromptAtTerminal, AnswersComeFromTheTerminalAndItsModeIsRestored) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     const std::string image = Pattern(1100);
     const std::string zeroedFirstBlock = std::string(512, '\0') + image.substr(512);
@@ -494,6 +495,7 @@ TEST(PromptAtTerminal, AnswersComeFromTheTerminalAndItsModeIsRestored) {
 }
 
 TEST(PromptAtTerminal, SignalsAtThePromptRestoreTheModeAndKeepTheirEffect) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     struct Case {
         const char* name;
@@ -522,6 +524,7 @@ TEST(PromptAtTerminal, SignalsAtThePromptRestoreTheModeAndKeepTheirEffect) {
 }
 
 TEST(PromptAtTerminal, KeysThatArriveOneByOneAreTakenAsTheyCome) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     struct Case {
         const char* name;
@@ -562,6 +565,7 @@ TEST(PromptAtTerminal, KeysThatArriveOneByOneAreTakenAsTheyCome) {
 }
 
 TEST(PromptAtTerminal, CtrlZGivesTheTerminalBackAndTheContinuedPromptTakesOneKey) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     PromptFixture fixture;
     const SuspendedRun run = RunSuspendedAtTerminal(fixture.dir.path, fixture.Arguments(),
@@ -575,6 +579,7 @@ TEST(PromptAtTerminal, CtrlZGivesTheTerminalBackAndTheContinuedPromptTakesOneKey
 }
 
 TEST(PromptAtTerminal, ATerminalModeThatCannotBeRestoredStopsTheRun) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     struct Case {
         const char* name;
@@ -608,6 +613,7 @@ TEST(PromptAtTerminal, ATerminalModeThatCannotBeRestoredStopsTheRun) {
 }
 
 TEST(PromptAtTerminal, ATerminalThatGoesAwayAnswersAbort) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     PromptFixture fixture;
     // SIGHUP ignored, as under nohup, so that the run sees the hang-up only
@@ -621,6 +627,7 @@ TEST(PromptAtTerminal, ATerminalThatGoesAwayAnswersAbort) {
 }
 
 TEST(PromptWithoutTerminal, AnswersAbortAtOnce) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     for (int error : {EIO, EACCES}) {
         SCOPED_TRACE(error);
