@@ -217,6 +217,16 @@ BenchImage MakeDataImage() {
     return image;
 }
 
+const BenchImage& CodeImage() {
+    static const BenchImage image = MakeCodeImage();
+    return image;
+}
+
+const BenchImage& DataImage() {
+    static const BenchImage image = MakeDataImage();
+    return image;
+}
+
 std::string CommandFileFor(const BenchImage& image, const std::string& imageName) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text = "LOAD " + imageName + " 0000\r\n";

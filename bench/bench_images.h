@@ -24,6 +24,9 @@ struct BenchImage {
 BenchImage MakeCodeImage();
 // Pseudo-random bytes and no entry points: one data block of 8,192 FCB lines.
 BenchImage MakeDataImage();
+// The two images, made once.
+const BenchImage& CodeImage();
+const BenchImage& DataImage();
 // A command file that loads `imageName` at 0000, switches the vectors off
 // (all but RST for code) and names the image's entries as CODE lines.
 std::string CommandFileFor(const BenchImage& image, const std::string& imageName);

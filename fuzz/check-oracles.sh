@@ -152,7 +152,7 @@ build() {
 
 echo "== building the fuzz targets in $scratch"
 CC=clang CXX=clang++ cmake -S "$scratch/src" -B "$scratch/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDADAZE_FUZZ=ON -DDADAZE_TESTS=OFF -DDADAZE_BENCH=OFF >/dev/null
+  -DDADAZE_FUZZ=ON -DDADAZE_WERROR=ON -DDADAZE_TESTS=OFF -DDADAZE_BENCH=OFF >/dev/null
 build
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

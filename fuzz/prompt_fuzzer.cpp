@@ -158,7 +158,7 @@ int FakeOpen(const char*) {
     return kHandle;
 }
 
-ssize_t FakeRead(int fd, void* into, std::size_t count) {
+std::ptrdiff_t FakeRead(int fd, void* into, std::size_t count) {
     if (fd != kHandle || !fake.fileOpen) {
         fake.Violate("a read of a handle that is not open");
     }
@@ -179,11 +179,11 @@ ssize_t FakeRead(int fd, void* into, std::size_t count) {
     }
     s.content.copy(static_cast<char*>(into), n, std::min(fake.position, s.content.size()));
     fake.position += n;
-    return static_cast<ssize_t>(n);
+    return static_cast<std::ptrdiff_t>(n);
 }
 
-bool FakeSkip(int fd, off_t count) {
-    if (fd != kHandle || count != static_cast<off_t>(kBlock)) {
+bool FakeSkip(int fd, long count) {
+    if (fd != kHandle || count != static_cast<long>(kBlock)) {
         fake.Violate("a seek other than 512 bytes forward in the open file");
     }
     if (fake.script->skipFails) {

@@ -1,5 +1,6 @@
 #include "analysis/memory_model.h"
 
+#include <cstddef>
 #include <new>
 
 #include "support/run_stop.h"
@@ -12,13 +13,18 @@ constexpr int kOutOfMemory = 203;
 [[noreturn]] void StopOutOfMemory() {
     StopRun(kOutOfMemory, "Run-time error 203 : not enough memory for the memory image");
 }
+
+[[noreturn]] void StopWithoutTraceStack() {
+    StopRun(kOutOfMemory, "Run-time error 203 : not enough memory for the trace");
+}
 }  // namespace
 
 void SetUpMemory(Workspace& ws) {
-    for (int page = 0; page < kPageCount; ++page) {
+    for (std::size_t page = 0; page < kPageCount; ++page) {
         // No byte is used before a load fills it, but the pages start as
-        // zeros so that a read ahead of need (the lister fetches all three
-        // possible instruction bytes at once) never sees indeterminate memory.
+        // zeros so that a read ahead of need (the tracer and the lister fetch
+        // all the bytes an instruction could have at once, and use only its
+        // own) never sees indeterminate memory.
         ws.memory.pages[page].reset(new (std::nothrow) MemoryPage());
         if (!ws.memory.pages[page]) {
             StopOutOfMemory();
@@ -29,10 +35,16 @@ void SetUpMemory(Workspace& ws) {
         }
         ws.states.pages[page]->fill(AddressState::Unloaded);
     }
-    ws.traceStack.reset(new (std::nothrow) TraceFrame[kTraceStackDepth]);
+}
+
+TraceFrame* TraceStackOf(Workspace& ws) {
     if (!ws.traceStack) {
-        StopOutOfMemory();
+        ws.traceStack.reset(new (std::nothrow) TraceFrame[kTraceStackDepth]);
+        if (!ws.traceStack) {
+            StopWithoutTraceStack();
+        }
     }
+    return ws.traceStack.get();
 }
 
 }  // namespace dadaze

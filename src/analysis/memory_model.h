@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "analysis/trace_stack.h"
@@ -76,15 +77,20 @@ struct Workspace {
     VectorSlot swiSlot;
     VectorSlot irqSlot;
     bool sourceErrors = false;
-    std::unique_ptr<TraceFrame[]> traceStack;  // the tracer's walk, kTraceStackDepth frames
+    std::unique_ptr<TraceFrame[]>
+        traceStack;  // the tracer's walk, kTraceStackDepth frames, or none yet
     const BinPlatform* binPlatform = nullptr;  // image files' system calls; null: the real ones
     OutputGuard* outputGuard = nullptr;        // keeps the listing file from overwriting inputs
 };
 
 // Obtains memory page n and state page n for n = 0 to 255 in turn (clearing
-// each state page to Unloaded), then the tracer's stack. Stops the run with
-// status 203 when memory cannot be had.
+// each state page to Unloaded). Stops the run with status 203 when memory
+// cannot be had.
 void SetUpMemory(Workspace& ws);
+// The tracer's stack, obtained when a trace first needs it: a run that
+// traces nothing never takes its 393 KB. Stops the run with status 203 when
+// memory cannot be had.
+TraceFrame* TraceStackOf(Workspace& ws);
 
 inline std::uint8_t ByteAt(const Workspace& ws, std::uint16_t address) {
     return (*ws.memory.pages[address >> 8])[address & 0xFF];
@@ -102,9 +108,21 @@ inline void SetState(Workspace& ws, std::uint16_t address, AddressState state) {
     (*ws.states.pages[address >> 8])[address & 0xFF] = state;
 }
 
+// The bytes and the states from `address` to the end of its page, for
+// copying a run of bytes at a time; the run never carries into the next page.
+inline std::span<std::uint8_t> BytesToPageEnd(Workspace& ws, std::uint16_t address) {
+    return std::span<std::uint8_t>(*ws.memory.pages[address >> 8]).subspan(address & 0xFF);
+}
+
+inline std::span<AddressState> StatesToPageEnd(Workspace& ws, std::uint16_t address) {
+    return std::span<AddressState>(*ws.states.pages[address >> 8]).subspan(address & 0xFF);
+}
+
 // An 8-bit two's-complement offset as a signed value, -128 to 127.
 inline std::int16_t SignExtend(std::uint8_t value) {
-    return static_cast<std::int16_t>(value < 0x80 ? value : value - 256);
+    // The conversion to a signed byte wraps (C++20): no branch, which random
+    // offsets would make guess wrong half of the time.
+    return static_cast<std::int8_t>(value);
 }
 
 }  // namespace dadaze

@@ -1,8 +1,7 @@
 #include "analysis/tracer.h"
 
-#include <array>
-
-#include "analysis/opcode_table.h"
+#include "analysis/any_order_trace.h"
+#include "analysis/trace_step.h"
 #include "lister/hex.h"
 #include "support/run_stop.h"
 #include "support/text_stream.h"
@@ -11,212 +10,65 @@ namespace dadaze {
 
 namespace {
 
-// What a traced instruction does to the flow of control, by opcode.
-enum class Flow : std::uint8_t {
-    Undefined,     // no instruction starts with this byte
-    Next,          // straight on to the next instruction
-    End,           // RTS, RTI, SWI, JMP indexed: the path ends
-    JumpExtended,  // JMP extended: mark the target, the path ends
-    CallRelative,  // BSR: mark the subroutine, go on
-    CallExtended,  // JSR extended: mark the subroutine, go on
-    Always,        // BRA: mark the target, the path ends
-    Branch,        // conditional branches: mark the target, go on
-    DataDirect,    // a direct operand names a data byte, go on
-    DataExtended,  // an extended operand names a data byte, go on
-};
-
-struct OpcodeFlow {
-    std::uint8_t length;  // bytes of the instruction, opcode included
-    Flow flow;
-};
-
-constexpr OpcodeFlow FlowFor(std::uint8_t opcode) {
-    const AddrClass addrClass = ClassOf(opcode);
-    if (addrClass == AddrClass::Undefined) {
-        return {1, Flow::Undefined};
-    }
-    const auto length = static_cast<std::uint8_t>(1 + OperandLengthOf(addrClass));
-    switch (opcode) {
-        case 0x39:  // RTS
-        case 0x3B:  // RTI
-        case 0x3F:  // SWI
-        case 0x6E:  // JMP indexed
-            return {length, Flow::End};
-        case 0x7E:
-            return {length, Flow::JumpExtended};
-        case 0x8D:
-            return {length, Flow::CallRelative};
-        case 0xBD:
-            return {length, Flow::CallExtended};
-        case 0x20:
-            return {length, Flow::Always};
-        default:
-            break;
-    }
-    switch (addrClass) {
-        case AddrClass::Relative:
-            return {length, Flow::Branch};
-        case AddrClass::Direct:
-            return {length, Flow::DataDirect};
-        case AddrClass::Extended:
-            return {length, Flow::DataExtended};
-        default:
-            return {length, Flow::Next};
-    }
-}
-
-constexpr std::array<OpcodeFlow, 256> MakeFlowTable() {
-    std::array<OpcodeFlow, 256> table{};
-    for (std::size_t opcode = 0; opcode < table.size(); ++opcode) {
-        table[opcode] = FlowFor(static_cast<std::uint8_t>(opcode));
-    }
-    return table;
-}
-
-constexpr std::array<OpcodeFlow, 256> kFlowTable = MakeFlowTable();
-
-static_assert(kFlowTable[0x20].flow == Flow::Always && kFlowTable[0x26].flow == Flow::Branch);
-static_assert(kFlowTable[0xAD].flow == Flow::Next && kFlowTable[0x3E].flow == Flow::Next);
-static_assert(kFlowTable[0xCE].length == 3 && kFlowTable[0x01].length == 1);
-
-bool IsTraceable(AddressState state) {
-    return state == AddressState::Loaded || state == AddressState::DataRef;
-}
-
 void WarnBadOpcode(Workspace& ws, std::uint16_t address) {
     Put(*ws.console, " Warning : Bad opcode at/near address ");
     WriteHex(*ws.console, address, 4);
     EndLine(*ws.console);
 }
 
-std::uint16_t RelativeTarget(const Workspace& ws, std::uint16_t a) {
-    return static_cast<std::uint16_t>(a + 2 +
-                                      SignExtend(ByteAt(ws, static_cast<std::uint16_t>(a + 1))));
-}
-
-std::uint16_t ExtendedAddress(const Workspace& ws, std::uint16_t a) {
-    return static_cast<std::uint16_t>(ByteAt(ws, static_cast<std::uint16_t>(a + 1)) << 8 |
-                                      ByteAt(ws, static_cast<std::uint16_t>(a + 2)));
-}
-
-void MarkData(Workspace& ws, std::uint16_t address) {
-    if (StateAt(ws, address) == AddressState::Loaded) {
-        SetState(ws, address, AddressState::DataRef);
-    }
-}
-
-// The validity test, visible to the walk so that it is inlined there.
-inline bool StartsInstruction(const Workspace& ws, std::uint16_t address) {
-    // The opcode byte is read only once its address is known to be loaded.
-    if (address > 0xFFFD || StateAt(ws, address) == AddressState::Unloaded) {
-        return false;
-    }
-    const OpcodeFlow opcode = kFlowTable[ByteAt(ws, address)];
-    // Below FFFE the operand bytes never wrap; the states are read without
-    // branches and only those the instruction has count.
-    const bool second =
-        StateAt(ws, static_cast<std::uint16_t>(address + 1)) != AddressState::Unloaded;
-    const bool third =
-        StateAt(ws, static_cast<std::uint16_t>(address + 2)) != AddressState::Unloaded;
-    const bool operandsLoaded = (opcode.length < 2 || second) && (opcode.length < 3 || third);
-    return opcode.flow != Flow::Undefined && operandsLoaded;
-}
-
 // The label a finished mark gives its target; a higher label already there stays.
 void ApplyMark(Workspace& ws, std::uint16_t target, MarkRule rule) {
-    const AddressState state = StateAt(ws, target);
-    if (rule == MarkRule::Subroutine) {
-        if (state != AddressState::VectorEntry) {
-            SetState(ws, target, AddressState::SubrEntry);
-        }
-    } else if (rule == MarkRule::Jump) {
-        if (state != AddressState::SubrEntry && state != AddressState::VectorEntry) {
-            SetState(ws, target, AddressState::JumpTarget);
-        }
-    } else {
-        SetState(ws, target, AddressState::VectorEntry);
-    }
-}
-
-// What one traced instruction asks for beyond marking itself Code.
-struct Step {
-    bool ends = false;   // the path stops after this instruction
-    bool marks = false;  // a target is to be marked first
-    std::uint16_t target = 0;
-    MarkRule rule = MarkRule::Jump;
-};
-
-Step StepOf(Workspace& ws, std::uint16_t a, Flow flow) {
-    switch (flow) {
-        case Flow::End:
-            return {true, false, 0, MarkRule::Jump};
-        case Flow::JumpExtended:
-            return {true, true, ExtendedAddress(ws, a), MarkRule::Jump};
-        case Flow::CallRelative:
-            return {false, true, RelativeTarget(ws, a), MarkRule::Subroutine};
-        case Flow::CallExtended:
-            return {false, true, ExtendedAddress(ws, a), MarkRule::Subroutine};
-        case Flow::Always:
-            return {true, true, RelativeTarget(ws, a), MarkRule::Jump};
-        case Flow::Branch:
-            return {false, true, RelativeTarget(ws, a), MarkRule::Jump};
-        case Flow::DataDirect:
-            MarkData(ws, ByteAt(ws, static_cast<std::uint16_t>(a + 1)));
-            return {};
-        case Flow::DataExtended:
-            MarkData(ws, ExtendedAddress(ws, a));
-            return {};
-        case Flow::Undefined:
-        case Flow::Next:
-            break;
-    }
-    return {};
+    SetState(ws, target, NamedState(NamingOf(rule), StateAt(ws, target)));
 }
 
 // The depth-first walk from `start`. A target met on the way suspends the
 // path on ws.traceStack until the target's own path, with everything it
 // names, is finished and labelled; then the path resumes (or ends).
 void Walk(Workspace& ws, std::uint16_t start) {
-    TraceFrame* const stack = ws.traceStack.get();
+    TraceFrame* const stack = TraceStackOf(ws);
     std::size_t depth = 0;
-    std::uint16_t a = start;
+    std::uint32_t a = start;
     for (;;) {
-        bool pathGoesOn = true;
-        while (pathGoesOn) {
-            if (!IsTraceable(StateAt(ws, a))) {
+        PathPages pages = PagesAt(ws, a);
+        for (;;) {
+            const Fetched fetched = FetchAt(ws, pages, a);
+            if (!IsTraceable(fetched.State())) {
                 break;
             }
-            if (!StartsInstruction(ws, a)) {
-                WarnBadOpcode(ws, a);
+            const OpcodeFlow& opcode = kOpcodeFlows[fetched.Opcode()];
+            if (!IsComplete(opcode, fetched)) {
+                WarnBadOpcode(ws, static_cast<std::uint16_t>(a));
                 break;
             }
-            SetState(ws, a, AddressState::Code);
-            const OpcodeFlow opcode = kFlowTable[ByteAt(ws, a)];
-            const auto next = static_cast<std::uint16_t>(a + opcode.length);
-            const Step flow = StepOf(ws, a, opcode.flow);
-            pathGoesOn = !flow.ends;
+            pages.states[a & 0xFF] = AddressState::Code;
+            const std::uint16_t named = NamedAddress(opcode, a, fetched);
+            const AddressState namedState = StateAt(ws, named);
+            // Every instruction stores the state of the address it names, most
+            // of them unchanged: cheaper than a branch that guesses wrong. A
+            // target not traced yet keeps its state until its mark is done.
+            const NamingOutcome outcome = OutcomeOf(opcode.naming, namedState);
+            SetState(ws, named, outcome.state);
+            const std::uint32_t next = (a + opcode.length) & 0xFFFF;
+            if ((outcome.toTrace | outcome.unloaded) != 0) {
+                if (!StartsInstructionAt(ws, named)) {
+                    WarnBadOpcode(ws, named);
+                } else {
+                    if (depth == kTraceStackDepth) {
+                        // Cannot happen: every frame waits at a distinct Code address.
+                        StopRun(202, "Run-time error 202 : trace nested too deeply");
+                    }
+                    stack[depth++] = TraceFrame{named, static_cast<std::uint16_t>(next),
+                                                opcode.rule, opcode.ends};
+                    a = named;
+                    pages = PagesAt(ws, a);
+                    continue;
+                }
+            }
+            if (opcode.ends) {
+                break;
+            }
+            pages = PagesFor(ws, pages, a, next);
             a = next;
-            if (!flow.marks) {
-                continue;
-            }
-            if (!IsTraceable(StateAt(ws, flow.target)) &&
-                StateAt(ws, flow.target) != AddressState::Unloaded) {
-                // Traced already: its path would end at once, so the mark
-                // takes effect without suspending this path.
-                ApplyMark(ws, flow.target, flow.rule);
-                continue;
-            }
-            if (!StartsInstruction(ws, flow.target)) {
-                WarnBadOpcode(ws, flow.target);
-                continue;
-            }
-            if (depth == kTraceStackDepth) {
-                // Cannot happen: every frame waits at a distinct Code address.
-                StopRun(202, "Run-time error 202 : trace nested too deeply");
-            }
-            stack[depth++] = TraceFrame{flow.target, next, flow.rule, flow.ends};
-            a = flow.target;
-            pathGoesOn = true;
         }
         // This path has ended: finish the marks that waited for it.
         for (;;) {
@@ -245,7 +97,7 @@ void MarkEntry(Workspace& ws, std::uint16_t target, MarkRule rule) {
 }  // namespace
 
 bool IsValidInstruction(const Workspace& ws, std::uint16_t address) {
-    return StartsInstruction(ws, address);
+    return StartsInstructionAt(ws, address);
 }
 
 void Trace(Workspace& ws, std::uint16_t address) {
@@ -283,6 +135,12 @@ void RunAnalysis(Workspace& ws) {
     ResolveVectorsFromImage(ws, ws.nmiSlot, 0xFFFC);
     ResolveVectorsFromImage(ws, ws.swiSlot, 0xFFFA);
     ResolveVectorsFromImage(ws, ws.irqSlot, 0xFFF8);
+    // Where no warning is due the order of the walk shows nowhere, and the
+    // walk in any order is the quicker one.
+    if (TraceInAnyOrder(ws)) {
+        return;
+    }
+    UndoTrace(ws);
     for (VectorSlot* slot : {&ws.rstSlot, &ws.nmiSlot, &ws.swiSlot, &ws.irqSlot}) {
         TraceVectorEntries(ws, *slot);
     }

@@ -72,9 +72,12 @@ int Rewrite(const std::string& argument) {
     }
     const dadaze::crasm::Rewrite rewrite = dadaze::crasm::RewriteListing(text);
     if (rewrite.problem) {
-        const int line = rewrite.problem->line;
-        Complain(name + (line > 0 ? ":" + std::to_string(line) : "") + ": " +
-                 rewrite.problem->reason);
+        std::string where = name;
+        if (rewrite.problem->line > 0) {
+            where += ':';
+            where += std::to_string(rewrite.problem->line);
+        }
+        Complain(where + ": " + rewrite.problem->reason);
         return kBadListing;
     }
     return WriteOutput(rewrite.source);

@@ -101,7 +101,9 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
         ReportNotOpened(console, commandName);
         return kExitNoCommandFile;
     }
-    auto commandFile = std::make_unique<TextIn>();
+    // Default-initialised (not make_unique's value-initialisation, which
+    // would clear the buffer).
+    std::unique_ptr<TextIn> commandFile(new TextIn);
     OpenTextIn(*commandFile, commandFd, commandName, true);
     ws->commandFile = commandFile.get();
 
@@ -117,7 +119,7 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
             ReportNotOpened(console, outputName);
             return kExitNoListing;
         }
-        listingFile = std::make_unique<TextOut>();
+        listingFile.reset(new TextOut);
         OpenTextOut(*listingFile, listingFd, outputName, true);
         ws->listing = listingFile.get();
         if (!ArmOutputGuard(guard, listingFd, outputName) ||

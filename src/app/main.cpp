@@ -1,8 +1,6 @@
 // dadaze: an MC6800 disassembler. main only hands the arguments to the driver
 // and turns an orderly stop into the process's exit status.
 
-#include <unistd.h>
-
 #include <new>
 #include <string>
 #include <string_view>
@@ -11,6 +9,7 @@
 #include "app/driver.h"
 #include "support/process_start.h"
 #include "support/run_stop.h"
+#include "support/system_io.h"
 #include "support/text_stream.h"
 
 namespace {
@@ -58,7 +57,7 @@ int main(int argc, char** argv) {
     dadaze::StartProcess();
 
     try {
-        dadaze::OpenTextOut(console, STDOUT_FILENO, "standard output", false);
+        dadaze::OpenTextOut(console, dadaze::StandardOutputHandle(), "standard output", false);
         const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
         const int status = dadaze::RunDadaze(arguments, console);
         dadaze::FlushTextOut(console);

@@ -1,5 +1,8 @@
 #include "crasm/source_plan.h"
 
+#include <string>
+#include <utility>
+
 #include "crasm/operand_forms.h"
 
 namespace dadaze::crasm {
@@ -114,7 +117,11 @@ std::optional<ListingProblem> PlanAddressOperand(const ListingLine& line, std::s
     }
     if (linePlan.form == AddrClass::Extended && target <= 0xFF &&
         CrasmPrefersDirect(line.mnemonic)) {
-        linePlan.operandTail = "+" + std::string(kForwardLabel) + "-" + std::string(kForwardLabel);
+        std::string tail = "+";
+        tail += kForwardLabel;
+        tail += '-';
+        tail += kForwardLabel;
+        linePlan.operandTail = std::move(tail);
         plan.usesForwardLabel = true;
     }
     const auto found = definitions.find(line.operand);

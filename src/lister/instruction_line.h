@@ -16,6 +16,7 @@ void WriteAddressField(Workspace& ws, std::uint16_t address, bool labelMode, boo
 char* AppendAddressField(char* at, const Workspace& ws, std::uint16_t address, bool labelMode,
                          bool showAddresses);
 char* AppendInstruction(char* at, const Workspace& ws, std::uint16_t address, int& length);
+
 // Mnemonic, operand and line end of the instruction at listAddress, which
 // then moves past the instruction.
 void WriteInstructionLine(Workspace& ws, std::int32_t& listAddress, bool showAddresses);

@@ -1,6 +1,6 @@
 #include "lister/listing.h"
 
-#include "lister/instruction_line.h"
+#include "lister/line_assembly.h"
 #include "lister/line_text.h"
 #include "support/text_stream.h"
 
@@ -14,22 +14,47 @@ bool IsData(AddressState state) {
     return state == AddressState::Loaded || state == AddressState::DataRef;
 }
 
-// The address column and the label column that begin every listing line.
-char* AppendLineStart(char* at, const Workspace& ws, std::uint16_t address, bool showAddresses) {
-    if (showAddresses) {
-        at = AppendHex4(at, address);
-    }
-    return AppendAddressField(at, ws, address, true, showAddresses);
+bool IsInstruction(AddressState state) {
+    return static_cast<std::uint8_t>(state) >= static_cast<std::uint8_t>(AddressState::Code);
 }
 
-// Each line is assembled in place in the stream's buffer and taken in one go.
-void WriteCodeLine(Workspace& ws, std::int32_t& listAddress, bool showAddresses) {
+// The instruction lines from listAddress on, as long as one instruction
+// follows another. Each line is assembled in place in the stream's buffer
+// and taken in one go. The pages of the address are kept while the run
+// stays in them: the next address then costs no look-up of its page.
+void WriteInstructionLines(Workspace& ws, std::int32_t& listAddress, bool showAddresses) {
     TextOut& out = *ws.listing;
-    const auto address = static_cast<std::uint16_t>(listAddress);
-    char* at = AppendLineStart(ReserveText(out, kLineRoom), ws, address, showAddresses);
-    int length = 1;
-    CommitText(out, AppendInstruction(at, ws, address, length));
-    listAddress += length;
+    auto a = static_cast<std::uint32_t>(listAddress);
+    const std::uint8_t* bytes = ws.memory.pages[a >> 8]->data();
+    const AddressState* states = ws.states.pages[a >> 8]->data();
+    for (;;) {
+        const std::uint32_t place = a & 0xFF;
+        const auto address = static_cast<std::uint16_t>(a);
+        // The operand bytes of the last places of a page are in the next one.
+        const bool inPage = place < kPageSize - 2;
+        const std::uint8_t first =
+            inPage ? bytes[place + 1] : ByteAt(ws, static_cast<std::uint16_t>(address + 1));
+        const std::uint8_t second =
+            inPage ? bytes[place + 2] : ByteAt(ws, static_cast<std::uint16_t>(address + 2));
+        char* at =
+            PutLineStart(ReserveText(out, kLineRoom), ws, address, states[place], showAddresses);
+        const LineEnd line = PutInstruction(at, ws, address, bytes[place], first, second);
+        CommitText(out, line.end);
+        const std::uint32_t next = a + static_cast<std::uint32_t>(line.length);
+        if (next >= kEndOfMemory) {
+            a = next;
+            break;
+        }
+        if ((next ^ a) >> 8 != 0) {
+            bytes = ws.memory.pages[next >> 8]->data();
+            states = ws.states.pages[next >> 8]->data();
+        }
+        a = next;
+        if (!IsInstruction(states[a & 0xFF])) {
+            break;
+        }
+    }
+    listAddress = static_cast<std::int32_t>(a);
 }
 
 }  // namespace
@@ -48,7 +73,7 @@ void WriteListing(Workspace& ws) {
         } else if (IsData(state)) {
             WriteDataBlock(ws, listAddress, showAddresses);
         } else {
-            WriteCodeLine(ws, listAddress, showAddresses);
+            WriteInstructionLines(ws, listAddress, showAddresses);
         }
     }
 }
@@ -69,7 +94,7 @@ void WriteDataBlock(Workspace& ws, std::int32_t& listAddress, bool showAddresses
             onLine = 0;
             CommitText(out, at);
             at = AppendText(ReserveText(out, kLineRoom), "\r\n");
-            at = AppendText(AppendLineStart(at, ws, address, showAddresses), "FCB     $");
+            at = AppendText(PutLineStart(at, ws, address, state, showAddresses), "FCB     $");
         } else {
             at = AppendText(at, ",  $");
         }

@@ -18,6 +18,12 @@ struct CodeFacts {
     // starts whose operand bytes hold it.
     std::vector<std::uint8_t> inside;
     std::vector<bool> doubtful;
+    // Doubtful instructions that are the trace's walk into data itself: on
+    // a path into a bad opcode, or run on to from the data after a call to
+    // a routine that takes inline data. The other doubtful instructions are
+    // only reached from such a walk, and are most often the real code that
+    // it happened to branch into.
+    std::vector<bool> walked;
     // Addresses that traced instructions name as direct or extended data.
     std::vector<bool> dataUsed;
     // Traced instructions that are not doubtful, in address order.

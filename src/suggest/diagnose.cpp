@@ -130,7 +130,9 @@ void DiagnoseEntryLines(TextOut& err, const std::string& name, const Workspace& 
              token = NextToken(line, position)) {
             std::uint16_t address = 0;
             if (!ParseHexAddress(token, address)) {
-                bad.push_back("\"" + Shown(token) + "\"");
+                std::string quoted = "\"";
+                quoted += Shown(token);
+                bad.push_back(quoted += '"');
             } else if (StateAt(ws, address) == AddressState::Unloaded) {
                 unloaded.push_back(Shown(token));
                 values.push_back(Hex4(address));
@@ -148,11 +150,16 @@ void DiagnoseEntryLines(TextOut& err, const std::string& name, const Workspace& 
             // shorter number ("ADD" is 0ADD).
             const std::string asRead =
                 unloaded == values ? std::string() : " (" + Listed(values) + ")";
-            Say(err, At(name, i + 1) + Listed(unloaded) +
-                         (unloaded.size() == 1 ? " names" : " name") +
-                         " memory that no image loads" + asRead + ", so " + directive +
-                         " traces nothing there; if that is a comment, put it on a line of its "
-                         "own that begins with * or ;.");
+            std::string message = At(name, i + 1) + Listed(unloaded);
+            message += unloaded.size() == 1 ? " names" : " name";
+            message += " memory that no image loads";
+            message += asRead;
+            message += ", so ";
+            message += directive;
+            message +=
+                " traces nothing there; if that is a comment, put it on a line of its own that "
+                "begins with * or ;.";
+            Say(err, message);
         }
     }
 }

@@ -16,7 +16,8 @@ enum class EvidenceKind : std::uint8_t {
     AddressTable,  // an entry of a table of words or records
     JumpTable,     // an entry of a run of JMP instructions
     BranchTable,   // an entry of a run of BRA instructions
-    LoadedIntoX,   // an immediate loaded into X, then stored or jumped through
+    LoadedIntoX,   // an immediate address (into X, or a byte at a time), then stored or jumped
+                   // through
     InlineData,    // the code after the inline data that a call passes
     AfterFlowEnd,  // untraced bytes right after the end of a path
 };
@@ -28,6 +29,12 @@ struct Evidence {
     int strength = 0;
     // Judge the target's trial with the doubtful instructions set aside.
     bool besideDoubtful = false;
+    // An opcode that is code enough on its own here (39 RTS, 3B RTI), or 0:
+    // a lone byte is otherwise as often data as code.
+    std::uint8_t loneEnd = 0;
+    // The entry is an instruction of a table whose bytes may read as text
+    // (a BRA is a blank).
+    bool textLike = false;
     std::string text;
 };
 

@@ -3,9 +3,23 @@
 // only in ways the trace cannot see. On its own this is weak evidence; the
 // trial trace must show code that joins the code traced already.
 
-#include "suggest/finders.h"
+#include "suggest/table_runs.h"
 
 namespace dadaze::suggest {
+
+namespace {
+
+constexpr int kRoutineLength = 6;  // instructions, at least, of a routine's shape
+
+// A routine's shape: it calls traced subroutines, returns with RTS and
+// holds nothing that text or tables decode to but code rarely does. Data
+// that decodes cleanly seldom also calls a known subroutine exactly.
+bool HasRoutineShape(const TrialResult& trial) {
+    return trial.returns && trial.labelCalls > 0 && trial.odd == 0 &&
+           trial.instructions >= kRoutineLength;
+}
+
+}  // namespace
 
 EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
     EvidenceList found;
@@ -17,8 +31,16 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
         if (!Untraced(context, next, 1) || StateAt(context.ws, next) != AddressState::Loaded) {
             continue;
         }
+        // A lone RTS or RTI is kept as evidence too: on its own it is not
+        // code enough, but with a reference that says so it is.
         const TrialResult& trial = TrialFrom(context.bench, next);
-        if (!LooksLikeCode(trial)) {
+        const bool loneReturn = trial.plausible && trial.instructions == 1 &&
+                                (trial.returns || trial.returnsFromInterrupt);
+        // Data between a flow end and the next routine decodes in step into
+        // it: what starts right after the flow end must open like code, with
+        // nothing rare in code and no use of flags that no instruction set.
+        if ((!LooksLikeCode(trial) && !loneReturn) || trial.oddNearStart > 0 ||
+            trial.testsFlagsFirst || OpensDataTable(context, next)) {
             continue;
         }
         Evidence evidence;
@@ -28,6 +50,10 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
         evidence.rule = RuleByShape(trial);
         evidence.text =
             "follows the " + MnemonicOf(ins.opcode) + " at " + Hex4(ins.address) + " (+3)";
+        if (HasRoutineShape(trial)) {
+            evidence.strength += 2;
+            evidence.text += ", a routine that calls known ones and returns (+2)";
+        }
         found.push_back(evidence);
     }
     return found;

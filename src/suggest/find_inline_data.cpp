@@ -22,7 +22,7 @@ bool WalkedIntoData(const FinderContext& context, std::uint16_t after) {
 }
 
 void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, std::string text,
-                 EvidenceList& found) {
+                 EvidenceList& found, std::uint8_t loneEnd = 0) {
     if (StateAt(context.ws, resume) != AddressState::Loaded) {
         return;
     }
@@ -31,18 +31,38 @@ void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, std
     evidence.kind = EvidenceKind::InlineData;
     evidence.strength = strength;
     evidence.besideDoubtful = true;
+    evidence.loneEnd = loneEnd;
     evidence.text = std::move(text) + " (+" + std::to_string(strength) + ")";
     found.push_back(evidence);
 }
 
+bool IsTextByte(std::uint8_t byte) {
+    return (byte >= 0x20 && byte < 0x7F) || byte == 0x0D || byte == 0x0A;
+}
+
+// A string from `from` to its terminator at `end`: text, ended by a 00, an
+// 04 or a character with bit 7 set.
+bool IsString(const Workspace& ws, std::uint16_t from, std::uint16_t end) {
+    for (auto a = from; a != end; a = static_cast<std::uint16_t>(a + 1)) {
+        if (!IsTextByte(ByteAt(ws, a))) {
+            return false;
+        }
+    }
+    const std::uint8_t last = ByteAt(ws, end);
+    return end != from || last < 0x80 || IsTextByte(static_cast<std::uint8_t>(last & 0x7F));
+}
+
 // Without a known terminator: the first place after a likely terminator
-// where plausible code begins.
+// where plausible code begins. Only strings are passed over so: inline data
+// of other kinds is a table or parameters, whose end no usual terminator
+// tells.
 void GuessResume(FinderContext& context, const Instruction& call, int strength,
                  const std::string& why, EvidenceList& found) {
     auto from = static_cast<std::uint16_t>(call.address + call.length);
     for (int tries = 0; tries < kGuessReach; ++tries) {
         std::uint16_t end = 0;
-        if (!DataEnd(context.ws, from, kGuessReach, nullptr, end)) {
+        if (!DataEnd(context.ws, from, kGuessReach, nullptr, end) ||
+            !IsString(context.ws, from, end)) {
             return;
         }
         const auto resume = static_cast<std::uint16_t>(end + 1);
@@ -74,15 +94,18 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
             GuessResume(context, call, 3, "a bad opcode stop follows " + site, found);
             continue;
         }
-        const Terminator terminator = TerminatorOf(context.ws, call.target);
+        const InlineLayout layout = LayoutOf(context.ws, call.target);
         std::uint16_t end = 0;
-        if (terminator.ending != Ending::Unknown &&
-            DataEnd(context.ws, after, kDataReach, &terminator, end)) {
+        if (layout.ending != Ending::Unknown &&
+            DataEnd(context.ws, after, kDataReach, &layout, end)) {
             std::string text = "follows the data at " + Hex4(after) + "-" + Hex4(end);
             text += " after " + site;
             text += ", whose routine takes its return address (" + shape;
-            text += ") and reads up to " + EndingText(terminator);
-            AddEvidence(context, static_cast<std::uint16_t>(end + 1), 9, text, found);
+            text += ") and " + LayoutText(layout);
+            // The routine's own test says where the data ends: enough on its
+            // own where the trial shows code there, even a lone RTS (a
+            // routine that prints a message and returns).
+            AddEvidence(context, static_cast<std::uint16_t>(end + 1), 10, text, found, 0x39);
             continue;
         }
         std::string why = site + " calls a routine that takes its return address (";

@@ -4,138 +4,13 @@
 #include <algorithm>
 #include <string>
 
-#include "suggest/finders.h"
+#include "suggest/table_runs.h"
 
 namespace dadaze::suggest {
 
 namespace {
 
 constexpr int kMemorySize = 0x10000;
-constexpr int kLongTable = 6;  // entries beyond this add no strength
-
-// One record format: `stride` bytes a record, the word at `offset`.
-struct Layout {
-    int stride;
-    int offset;
-    const char* name;  // "word", "key+word", ...
-};
-
-constexpr Layout kLayouts[] = {
-    {2, 0, "word"},        {3, 1, "key+word"},      {3, 0, "word+key"},
-    {4, 0, "word+2-byte"}, {4, 1, "key+word+byte"}, {4, 2, "2-byte key+word"},
-};
-
-struct Entry {
-    std::uint16_t record;
-    std::uint16_t target;
-    TargetKind kind;
-};
-
-// A maximal run of records, and the evidence it gives its new targets.
-struct Run {
-    std::vector<Entry> entries;
-};
-
-std::uint16_t RunStart(const Run& run) {
-    return run.entries.front().record;
-}
-
-std::uint32_t RunEnd(const Run& run, int stride) {
-    return static_cast<std::uint32_t>(run.entries.back().record) +
-           static_cast<std::uint32_t>(stride);
-}
-
-bool PointsIntoItself(const Run& run, int stride) {
-    return std::any_of(run.entries.begin(), run.entries.end(), [&](const Entry& e) {
-        return e.target >= RunStart(run) && e.target < RunEnd(run, stride);
-    });
-}
-
-bool HasNewCode(const Run& run) {
-    return std::any_of(run.entries.begin(), run.entries.end(),
-                       [](const Entry& e) { return e.kind == TargetKind::NewCode; });
-}
-
-int CountStrength(const Run& run) {
-    return std::min(static_cast<int>(run.entries.size()), kLongTable);
-}
-
-// The reference to a table that starts at `start`: its own address, or one
-// or two bytes before it (a loop that steps X before it reads).
-const Reference* TableReference(const FinderContext& context, const Run& run, int stride) {
-    const std::uint16_t start = RunStart(run);
-    const auto low = static_cast<std::uint16_t>(start >= 2 ? start - 2 : 0);
-    const auto high = static_cast<std::uint16_t>(RunEnd(run, stride) - 1);
-    return FindReference(context.refs, low, high);
-}
-
-// The text common to every entry's evidence: "of a 3-record key+word table
-// at FF06, LDX #FF06 at FE24 (+4), JSR 0,X at FE3E (+2)".
-std::string ReaderText(const FinderContext& context, const Reference* ref,
-                       const Instruction* dispatch) {
-    std::string text;
-    if (ref != nullptr) {
-        text += ", " + DescribeReference(context.ws, *ref) + " (+4)";
-    }
-    if (dispatch != nullptr) {
-        text +=
-            ", " + MnemonicOf(dispatch->opcode) + " " +
-            Hex4(ByteAt(context.ws, static_cast<std::uint16_t>(dispatch->address + 1))).substr(2) +
-            ",X at " + Hex4(dispatch->address) + " (+2)";
-    }
-    return text;
-}
-
-// A reference into the run names where the table starts: the records
-// before it are other bytes that happen to look alike (the operand of a
-// JMP, say).
-Run FromReference(const Run& run, const Reference* ref, int offset) {
-    Run trimmed;
-    for (const Entry& e : run.entries) {
-        if (ref == nullptr || e.record + offset >= ref->value || !trimmed.entries.empty()) {
-            trimmed.entries.push_back(e);
-        }
-    }
-    return trimmed;
-}
-
-void EmitWordTable(FinderContext& context, const Run& whole, const Layout& layout,
-                   EvidenceList& found) {
-    const Reference* ref = TableReference(context, whole, layout.stride);
-    const Run run = FromReference(whole, ref, layout.offset);
-    const int n = static_cast<int>(run.entries.size());
-    if (n == 0) {
-        return;
-    }
-    if (!HasNewCode(run) || PointsIntoItself(run, layout.stride) || (n < 3 && ref == nullptr)) {
-        return;
-    }
-    const Instruction* dispatch =
-        ref != nullptr ? FindDispatchAfter(context.facts, ref->at) : nullptr;
-    const int strength =
-        2 + CountStrength(run) + (ref != nullptr ? 4 : 0) + (dispatch != nullptr ? 2 : 0);
-    const std::string of =
-        " of " + std::to_string(n) + (layout.stride == 2 ? " words" : " records") + " (" +
-        layout.name + ") at " + Hex4(RunStart(run)) + " (+" +
-        std::to_string(2 + CountStrength(run)) + ")" + ReaderText(context, ref, dispatch);
-    for (int i = 0; i < n; ++i) {
-        const Entry& e = run.entries[static_cast<std::size_t>(i)];
-        if (e.kind != TargetKind::NewCode) {
-            continue;
-        }
-        Evidence evidence;
-        evidence.target = e.target;
-        evidence.kind = EvidenceKind::AddressTable;
-        evidence.strength = strength;
-        if (dispatch != nullptr) {
-            evidence.rule = dispatch->flow == Flow::CallIndexed ? EntryRule::Subr : EntryRule::Code;
-        } else {
-            evidence.rule = RuleByShape(TrialFrom(context.bench, e.target));
-        }
-        evidence.text = "entry " + std::to_string(i + 1) + of;
-        found.push_back(evidence);
-    }
-}
 
 // Scans the records of one layout and phase and hands each maximal run on.
 template <typename EntryAt, typename Emit>
@@ -148,9 +23,14 @@ void ScanRuns(FinderContext& context, int stride, int phase, EntryAt entryAt, Em
         run.entries.clear();
     };
     for (int p = phase; p + stride <= kMemorySize; p += stride) {
+        if (!Untraced(context, static_cast<std::uint16_t>(p), stride)) {
+            close();
+            p = NextUntraced(context, p + stride, stride) - stride;
+            continue;
+        }
         const auto record = static_cast<std::uint16_t>(p);
-        Entry entry{record, 0, TargetKind::NotCode};
-        if (!Untraced(context, record, stride) || !entryAt(record, entry) ||
+        Entry entry{record, 0, TargetKind::NotCode, stride};
+        if (!entryAt(record, entry) ||
             (!run.entries.empty() && run.entries.back().target == entry.target)) {
             close();
             continue;
@@ -160,10 +40,25 @@ void ScanRuns(FinderContext& context, int stride, int phase, EntryAt entryAt, Em
     close();
 }
 
+bool IsTextByte(std::uint8_t byte) {
+    return (byte >= 0x20 && byte < 0x7F) || byte == 0x0D || byte == 0x0A;
+}
+
+// A run of BRAs whose offsets are all characters, with text going on after it.
+bool InsideText(const Workspace& ws, const Run& run) {
+    for (const Entry& e : run.entries) {
+        if (!IsTextByte(ByteAt(ws, static_cast<std::uint16_t>(e.record + 1)))) {
+            return false;
+        }
+    }
+    const auto after = static_cast<std::uint16_t>(run.entries.back().record + 2);
+    return StateAt(ws, after) != AddressState::Unloaded && IsTextByte(ByteAt(ws, after));
+}
+
 }  // namespace
 
 EvidenceList FindAddressTables(FinderContext& context) {
-    EvidenceList found;
+    std::vector<TableRun> runs;
     for (const Layout& layout : kLayouts) {
         for (int phase = 0; phase < layout.stride; ++phase) {
             ScanRuns(
@@ -174,9 +69,15 @@ EvidenceList FindAddressTables(FinderContext& context) {
                     entry.kind = KindOfTarget(context, entry.target);
                     return entry.kind != TargetKind::NotCode;
                 },
-                [&](const Run& run) { EmitWordTable(context, run, layout, found); });
+                [&](const Run& run) {
+                    runs.push_back(MakeTableRun(context, run,
+                                                {layout.offset, layout.name, layout.stride == 2}));
+                });
         }
     }
+    CollectNameRuns(context, runs);
+    EvidenceList found;
+    EmitTables(context, runs, found);
     return found;
 }
 
@@ -190,10 +91,13 @@ EvidenceList FindJumpTables(FinderContext& context) {
                 entry.kind = KindOfTarget(context, entry.target);
                 return ByteAt(context.ws, record) == 0x7E && entry.kind != TargetKind::NotCode;
             },
-            [&](const Run& run) {
+            [&](const Run& whole) {
+                // Entered at the address that the code names, not before it.
+                const TableRun table = MakeTableRun(context, whole, {0, "JMP", false});
+                const Run& run = table.run;
+                const Reference* ref = table.ref;
                 const int n = static_cast<int>(run.entries.size());
-                const Reference* ref = TableReference(context, run, 3);
-                if (PointsIntoItself(run, 3) || (n < 3 && ref == nullptr)) {
+                if (n == 0 || PointsIntoItself(run) || (n < 3 && ref == nullptr)) {
                     return;
                 }
                 const int strength = 5 + CountStrength(run) + (ref != nullptr ? 4 : 0);
@@ -229,13 +133,20 @@ EvidenceList FindBranchTables(FinderContext& context) {
                 entry.kind = KindOfTarget(context, entry.target);
                 return entry.kind != TargetKind::NotCode;
             },
-            [&](const Run& run) {
+            [&](const Run& whole) {
+                const TableRun table = MakeTableRun(context, whole, {0, "BRA", false});
+                const Run& run = table.run;
+                const Reference* ref = table.ref;
                 const int n = static_cast<int>(run.entries.size());
-                const Reference* ref = TableReference(context, run, 2);
-                if (n < 3 || PointsIntoItself(run, 2)) {
+                // BRA is a blank: spaced letters ("A B C D") make such runs,
+                // so a table must be named by the code, and jumped into
+                // through X where it might be text.
+                if (n < 3 || PointsIntoItself(run) || ref == nullptr ||
+                    (InsideText(context.ws, run) &&
+                     FindDispatchAfter(context.facts, ref->at) == nullptr)) {
                     return;
                 }
-                const int strength = 3 + CountStrength(run) + (ref != nullptr ? 4 : 0);
+                const int strength = 3 + CountStrength(run) + 4;
                 const std::string of = " of " + std::to_string(n) + " BRAs at " +
                                        Hex4(RunStart(run)) + " (+" +
                                        std::to_string(3 + CountStrength(run)) + ")" +
@@ -244,6 +155,7 @@ EvidenceList FindBranchTables(FinderContext& context) {
                     Evidence evidence;
                     evidence.target = run.entries[static_cast<std::size_t>(i)].record;
                     evidence.kind = EvidenceKind::BranchTable;
+                    evidence.textLike = true;
                     evidence.strength = strength;
                     evidence.text = "entry " + std::to_string(i + 1) + of;
                     found.push_back(evidence);

@@ -65,6 +65,13 @@ XUse FirstUseOfX(const Workspace& ws, const std::vector<Instruction>& code, std:
     return {};
 }
 
+// An untraced RTI: the handler of an interrupt that a program does not use,
+// which reset puts in its RAM vector.
+bool IsLoneRti(FinderContext& context, std::uint16_t address) {
+    return StateAt(context.ws, address) == AddressState::Loaded &&
+           ByteAt(context.ws, address) == 0x3B && TrialFrom(context.bench, address).plausible;
+}
+
 }  // namespace
 
 EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
@@ -76,7 +83,7 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
         }
         const std::uint16_t value =
             WordAt(context.ws, static_cast<std::uint16_t>(code[i].address + 1));
-        if (KindOfTarget(context, value) != TargetKind::NewCode) {
+        if (KindOfTarget(context, value) != TargetKind::NewCode && !IsLoneRti(context, value)) {
             continue;
         }
         const XUse use = FirstUseOfX(context.ws, code, i);
@@ -86,6 +93,8 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
         Evidence evidence;
         evidence.target = value;
         evidence.kind = EvidenceKind::LoadedIntoX;
+        evidence.besideDoubtful = true;  // the code names the entry itself
+        evidence.loneEnd = 0x3B;
         const std::string load = "LDX #" + Hex4(value) + " at " + Hex4(code[i].address) + ", then ";
         const std::string where = " at " + Hex4(use.at->address);
         if (use.use == Use::Store) {

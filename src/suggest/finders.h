@@ -23,15 +23,34 @@ struct FinderContext {
     TrialBench& bench;
     std::vector<Reference> refs;
     std::vector<TargetKind> kinds;  // per address, what a word pointing there points at
+    // Per address, how many bytes from it on (at most 255) are loaded and
+    // covered by no sound traced instruction.
+    std::vector<std::uint8_t> untracedRun;
+    // Per address, the first address from it on where such bytes begin
+    // (0x10000 when none does): the scans skip code and unloaded memory.
+    std::vector<std::uint32_t> nextUntraced;
 };
 
 FinderContext MakeFinderContext(const Workspace& ws, const CodeFacts& facts, TrialBench& bench);
 // Sound traced code, untraced bytes that look like code, or neither.
 TargetKind KindOfTarget(FinderContext& context, std::uint16_t target);
-// Whether no traced instruction covers the bytes from `start` on.
-bool Untraced(const FinderContext& context, std::uint16_t start, int length);
+// Whether the bytes from `start` on are loaded and no sound traced
+// instruction covers them.
+inline bool Untraced(const FinderContext& context, std::uint16_t start, int length) {
+    return context.untracedRun[start] >= length;
+}
+// The first address from `from` on, in steps of `stride`, that may start
+// untraced bytes.
+inline int NextUntraced(const FinderContext& context, int from, int stride) {
+    if (from >= 0x10000) {
+        return from;
+    }
+    const int next = static_cast<int>(context.nextUntraced[static_cast<std::size_t>(from)]);
+    return next + (stride - (next - from) % stride) % stride;
+}
 
-// Runs of words or of records holding a word whose targets are code.
+// Runs of words, of records holding a word, or of names (ended by bit 7
+// or by 00) each followed by a word, whose targets are code.
 EvidenceList FindAddressTables(FinderContext& context);
 // Runs of JMP extended instructions whose targets are code.
 EvidenceList FindJumpTables(FinderContext& context);
@@ -39,6 +58,8 @@ EvidenceList FindJumpTables(FinderContext& context);
 EvidenceList FindBranchTables(FinderContext& context);
 // LDX # of a code address, then stored or called or jumped through.
 EvidenceList FindAddressesLoadedIntoX(FinderContext& context);
+// A code address loaded a byte at a time into A and B and stored in RAM.
+EvidenceList FindAddressesStoredByHalves(FinderContext& context);
 // Calls to routines that take their return address and return past inline
 // data: the code after the data.
 EvidenceList FindInlineDataAfterCalls(FinderContext& context);

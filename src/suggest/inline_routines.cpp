@@ -1,5 +1,7 @@
 #include "suggest/inline_routines.h"
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include "suggest/decode.h"
@@ -13,29 +15,257 @@ namespace {
 constexpr int kShapeReach = 8;  // instructions of the routine's opening
 constexpr int kBodyReach = 40;  // instructions searched for the terminator test
 
-// The straight-line traced instructions from `start`, at most `reach`.
+// The traced instructions of the routine at `start` in address order, at
+// most `reach`: those that its paths reach by falling through and by
+// branching, so that data placed between its parts does not end it.
 std::vector<Instruction> Body(const Workspace& ws, std::uint16_t start, int reach) {
     std::vector<Instruction> body;
-    std::uint16_t a = start;
-    for (int k = 0; k < reach && IsTraced(StateAt(ws, a)); ++k) {
-        body.push_back(DecodeAt(ws, a));
-        a = static_cast<std::uint16_t>(a + body.back().length);
+    std::set<std::uint16_t> pending{start};
+    std::set<std::uint16_t> seen;
+    while (!pending.empty() && static_cast<int>(body.size()) < reach) {
+        const std::uint16_t a = *pending.begin();
+        pending.erase(pending.begin());
+        if (!seen.insert(a).second || !IsTraced(StateAt(ws, a))) {
+            continue;
+        }
+        const Instruction ins = DecodeAt(ws, a);
+        body.push_back(ins);
+        if (FallsThrough(ins.flow)) {
+            pending.insert(static_cast<std::uint16_t>(a + ins.length));
+        }
+        if (ins.relative && ins.flow != Flow::Call) {
+            pending.insert(ins.target);
+        }
     }
+    std::sort(body.begin(), body.end(),
+              [](const Instruction& x, const Instruction& y) { return x.address < y.address; });
     return body;
 }
 
+// Whether the routine returns past what follows its call: through X (JMP
+// n,X), by changing the return address on the stack after TSX, or by
+// pushing another after it pulled its own. A routine that only looks at its
+// caller's address and returns takes no inline data.
+bool ReturnsPastData(const std::vector<Instruction>& body) {
+    bool tsx = false;
+    int pulled = 0;
+    for (const Instruction& ins : body) {
+        switch (ins.opcode) {
+            case 0x30:  // TSX
+                tsx = true;
+                break;
+            case 0x32:  // PUL A
+            case 0x33:  // PUL B
+                ++pulled;
+                break;
+            case 0x6E:  // JMP n,X
+                return true;
+            case 0xA7:  // STA A n,X
+            case 0xE7:  // STA B n,X
+            case 0xEF:  // STX n,X
+            case 0x6C:  // INC n,X
+                if (tsx) {
+                    return true;
+                }
+                break;
+            case 0x36:  // PSH A
+            case 0x37:  // PSH B
+                if (pulled >= 2) {
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+std::uint8_t OperandOf(const Workspace& ws, const Instruction& ins) {
+    return ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1));
+}
+
+// LDA A, LDA B, TST, CMP A, CMP B through X.
 bool IsIndexedRead(std::uint8_t opcode) {
-    return opcode == 0xA6 || opcode == 0xE6 || opcode == 0x6D;
+    return opcode == 0xA6 || opcode == 0xE6 || opcode == 0x6D || opcode == 0xA1 || opcode == 0xE1;
+}
+
+bool IsSignBranch(std::uint8_t opcode) {
+    return opcode == 0x2A || opcode == 0x2B;
+}
+
+// The index in `body` of the instruction after which X holds the return
+// address (LDX n,X past what was pushed after TSX, or an LDX of where
+// the pulled address went), or body.size().
+std::size_t ReturnInX(const Workspace& ws, const std::vector<Instruction>& body) {
+    int pushed = 0;
+    int pulled = 0;
+    bool tsx = false;
+    const std::size_t reach = std::min(body.size(), static_cast<std::size_t>(kShapeReach));
+    for (std::size_t i = 0; i < reach; ++i) {
+        const Instruction& ins = body[i];
+        switch (ins.opcode) {
+            case 0x36:  // PSH A
+            case 0x37:  // PSH B
+                ++pushed;
+                continue;
+            case 0x32:  // PUL A
+            case 0x33:  // PUL B
+                pulled += pushed == 0 ? 1 : 0;
+                continue;
+            case 0x30:  // TSX
+                tsx = true;
+                continue;
+            case 0xEE:  // LDX n,X
+                return tsx && OperandOf(ws, ins) == pushed ? i : body.size();
+            case 0xDE:  // LDX direct
+            case 0xFE:  // LDX extended
+                return pulled == 2 ? i : body.size();
+            default:
+                break;
+        }
+        if (ins.flow != Flow::Next) {
+            break;
+        }
+    }
+    return body.size();
+}
+
+// The first branch after `read` back into the instructions from `top` to
+// `read`: the end of the loop over the data, or body.size().
+std::size_t LoopEnd(const std::vector<Instruction>& body, std::size_t top, std::size_t read) {
+    for (std::size_t i = read + 1; i < body.size(); ++i) {
+        if (body[i].relative && body[i].flow != Flow::Call && body[i].target >= body[top].address &&
+            body[i].target <= body[read].address) {
+            return i;
+        }
+    }
+    return body.size();
+}
+
+// The test on the byte read at `read`: a compare with an immediate right
+// after it (past an INX or DEX, a PSH A or PSH B), a branch on zero, or a
+// branch on the sign bit in the loop.
+InlineLayout TestInLoop(const Workspace& ws, const std::vector<Instruction>& body, std::size_t read,
+                        std::size_t end) {
+    // The pointer may step on, or the byte be pushed, before the test.
+    std::size_t at = read + 1;
+    while (at < end && (body[at].opcode == 0x08 || body[at].opcode == 0x09 ||
+                        body[at].opcode == 0x36 || body[at].opcode == 0x37)) {
+        ++at;
+    }
+    const Instruction& test = body[at];
+    if (test.opcode == 0x81 || test.opcode == 0xC1) {
+        return {Ending::Byte, OperandOf(ws, test)};
+    }
+    if (test.opcode == 0x26 || test.opcode == 0x27) {
+        return {Ending::Byte, 0};
+    }
+    for (std::size_t i = read + 1; i <= end; ++i) {
+        if (IsSignBranch(body[i].opcode)) {
+            return {Ending::HighBit, 0};
+        }
+    }
+    return {};
+}
+
+// How far X moves on each time round the loop from `top` to `end`.
+int StepOfLoop(const std::vector<Instruction>& body, std::size_t end) {
+    const std::uint16_t top = body[end].target;
+    int step = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (body[i].address >= top) {
+            step += body[i].opcode == 0x08 ? 1 : body[i].opcode == 0x09 ? -1 : 0;
+        }
+    }
+    return step;
+}
+
+// Follows X from the return address on: a word loaded through it is a
+// parameter (the data is that far and two bytes long), a loop over the
+// bytes reads up to a terminator, bytes read straight on are parameters.
+bool FollowReturnAddress(const Workspace& ws, const std::vector<Instruction>& body,
+                         std::size_t start, InlineLayout& layout) {
+    int offset = 0;  // X minus the return address
+    int last = -1;   // the last parameter byte read straight on
+    bool saved = false;
+    std::uint16_t savedAt = 0;
+    int savedOffset = 0;
+    for (std::size_t i = start + 1; i < body.size(); ++i) {
+        const Instruction& ins = body[i];
+        const int at = offset + OperandOf(ws, ins);
+        if (ins.opcode == 0x08 || ins.opcode == 0x09) {
+            offset += ins.opcode == 0x08 ? 1 : -1;
+        } else if (ins.opcode == 0xDF || ins.opcode == 0xFF) {  // STX: kept for later
+            saved = true;
+            savedAt = ins.data;
+            savedOffset = offset;
+        } else if ((ins.opcode == 0xDE || ins.opcode == 0xFE) && saved && ins.data == savedAt) {
+            offset = savedOffset;
+        } else if (saved && ins.hasData && (ins.data == savedAt || ins.data == savedAt + 1)) {
+            saved = false;                // the address kept there is changed (an index added, say)
+        } else if (ins.opcode == 0xEE) {  // LDX n,X: a word among the parameters
+            if (at < 0 || at + 2 > 255) {
+                return false;
+            }
+            layout = {Ending::Fixed, 0, 1, static_cast<std::uint8_t>(at + 2)};
+            return true;
+        } else if (IsIndexedRead(ins.opcode) && at >= 0) {
+            const std::size_t end = LoopEnd(body, start + 1, i);
+            if (end == body.size()) {
+                last = std::max(last, at);
+                continue;
+            }
+            layout = TestInLoop(ws, body, i, end);
+            const int step = StepOfLoop(body, end);
+            layout.stride = static_cast<std::uint8_t>(at == 0 && step > 1 && step <= 8 ? step : 1);
+            return layout.ending != Ending::Unknown && (at == 0 || step <= 1);
+        } else if (ins.flow != Flow::Next || ins.opcode == 0xCE || ins.opcode == 0x30 ||
+                   ins.opcode == 0xDE || ins.opcode == 0xFE) {
+            break;
+        }
+    }
+    if (last >= 0) {
+        layout = {Ending::Fixed, 0, 1, static_cast<std::uint8_t>(last + 1)};
+        return true;
+    }
+    return false;
+}
+
+// Without X followed: a compare with an immediate right after a byte is
+// read through X, a branch on zero, or a branch on the sign bit.
+InlineLayout AnyTerminatorTest(const Workspace& ws, const std::vector<Instruction>& body) {
+    bool signTest = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        signTest = signTest || IsSignBranch(body[i].opcode);
+        if (!IsIndexedRead(body[i].opcode) || i + 1 == body.size()) {
+            continue;
+        }
+        const Instruction& test = body[i + 1];
+        if (test.opcode == 0x81 || test.opcode == 0xC1) {
+            return {Ending::Byte, OperandOf(ws, test)};
+        }
+        if (test.opcode == 0x26 || test.opcode == 0x27) {
+            return {Ending::Byte, 0};
+        }
+        if (IsSignBranch(test.opcode)) {
+            return {Ending::HighBit, 0};
+        }
+    }
+    return signTest ? InlineLayout{Ending::HighBit, 0} : InlineLayout{};
 }
 
 }  // namespace
 
 std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
+    if (!ReturnsPastData(Body(ws, routine, kBodyReach))) {
+        return "";
+    }
     int pushed = 0;
     int pulled = 0;
     bool tsx = false;
     for (const Instruction& ins : Body(ws, routine, kShapeReach)) {
-        const std::uint8_t offset = ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1));
+        const std::uint8_t offset = OperandOf(ws, ins);
         switch (ins.opcode) {
             case 0x36:  // PSH A
             case 0x37:  // PSH B
@@ -71,48 +301,60 @@ std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
     return "";
 }
 
-// A compare with an immediate right after a byte is read through X, a
-// branch on zero, or a branch on the sign bit.
-Terminator TerminatorOf(const Workspace& ws, std::uint16_t routine) {
+InlineLayout LayoutOf(const Workspace& ws, std::uint16_t routine) {
     const std::vector<Instruction> body = Body(ws, routine, kBodyReach);
-    bool signTest = false;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        signTest = signTest || body[i].opcode == 0x2A || body[i].opcode == 0x2B;
-        if (!IsIndexedRead(body[i].opcode) || i + 1 == body.size()) {
-            continue;
-        }
-        const Instruction& test = body[i + 1];
-        if (test.opcode == 0x81 || test.opcode == 0xC1) {
-            return {Ending::Byte, ByteAt(ws, static_cast<std::uint16_t>(test.address + 1))};
-        }
-        if (test.opcode == 0x26 || test.opcode == 0x27) {
-            return {Ending::Byte, 0};
-        }
-        if (test.opcode == 0x2A || test.opcode == 0x2B) {
-            return {Ending::HighBit, 0};
-        }
+    const std::size_t start = ReturnInX(ws, body);
+    InlineLayout layout;
+    if (start < body.size() && FollowReturnAddress(ws, body, start, layout)) {
+        return layout;
     }
-    return signTest ? Terminator{Ending::HighBit, 0} : Terminator{};
+    return AnyTerminatorTest(ws, body);
 }
 
-bool Ends(const Terminator& t, std::uint8_t byte) {
-    return t.ending == Ending::HighBit ? byte >= 0x80 : byte == t.byte;
+bool Ends(const InlineLayout& layout, std::uint8_t byte) {
+    return layout.ending == Ending::HighBit ? byte >= 0x80 : byte == layout.byte;
 }
 
 bool MayEnd(std::uint8_t byte) {
     return byte == 0x00 || byte == 0x04 || byte >= 0x80;
 }
 
-std::string EndingText(const Terminator& t) {
-    return t.ending == Ending::HighBit ? "a byte with bit 7 set" : "a " + Hex4(t.byte).substr(2);
+std::string LayoutText(const InlineLayout& layout) {
+    switch (layout.ending) {
+        case Ending::Fixed:
+            return "takes " + std::to_string(layout.length) + " byte" +
+                   (layout.length == 1 ? "" : "s");
+        case Ending::HighBit:
+            return "reads up to a byte with bit 7 set";
+        default:
+            break;
+    }
+    const std::string byte = "a " + Hex4(layout.byte).substr(2);
+    if (layout.stride > 1) {
+        return "reads " + std::to_string(layout.stride) + "-byte records up to " + byte;
+    }
+    return "reads up to " + byte;
 }
 
-bool DataEnd(const Workspace& ws, std::uint16_t from, int reach, const Terminator* known,
+bool DataEnd(const Workspace& ws, std::uint16_t from, int reach, const InlineLayout* known,
              std::uint16_t& end) {
+    if (known != nullptr && known->ending == Ending::Fixed) {
+        for (int k = 0; k < known->length; ++k) {
+            if (StateAt(ws, static_cast<std::uint16_t>(from + k)) == AddressState::Unloaded) {
+                return false;
+            }
+        }
+        end = static_cast<std::uint16_t>(from + known->length - 1);
+        return known->length > 0;
+    }
+    const int stride = known != nullptr ? known->stride : 1;
     for (int k = 0; k < reach; ++k) {
         const auto a = static_cast<std::uint16_t>(from + k);
         if (StateAt(ws, a) == AddressState::Unloaded) {
             return false;
+        }
+        if (k % stride != 0) {
+            continue;
         }
         if (known != nullptr ? Ends(*known, ByteAt(ws, a)) : MayEnd(ByteAt(ws, a))) {
             end = a;

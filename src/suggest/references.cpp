@@ -4,6 +4,7 @@
 
 #include "analysis/opcode_table.h"
 #include "suggest/evidence.h"
+#include "suggest/inline_routines.h"
 
 namespace dadaze::suggest {
 
@@ -55,6 +56,31 @@ void AddPairs(const Workspace& ws, const std::vector<Instruction>& code,
     }
 }
 
+// A table placed right after a call to a routine that reads records, or
+// words it picks by an index, from where it was called: the call names it
+// as an LDX # would. Strings and parameters after a call are no tables.
+void AddInlineTables(const Workspace& ws, const std::vector<Instruction>& code,
+                     std::vector<Reference>& refs) {
+    std::vector<std::int8_t> readsTable(0x10000, -1);
+    for (const Instruction& call : code) {
+        if (call.flow != Flow::Call) {
+            continue;
+        }
+        std::int8_t& known = readsTable[call.target];
+        if (known < 0) {
+            const InlineLayout layout = LayoutOf(ws, call.target);
+            known = !ReturnAddressShape(ws, call.target).empty() &&
+                            (layout.ending == Ending::Unknown || layout.stride > 1)
+                        ? 1
+                        : 0;
+        }
+        if (known == 1) {
+            refs.push_back({call.address, static_cast<std::uint16_t>(call.address + call.length),
+                            call.opcode});
+        }
+    }
+}
+
 }  // namespace
 
 std::string Hex4(std::uint16_t value) {
@@ -87,6 +113,7 @@ std::vector<Reference> GatherReferences(const Workspace& ws, const CodeFacts& fa
         }
     }
     AddPairs(ws, facts.code, refs);
+    AddInlineTables(ws, facts.code, refs);
     return refs;
 }
 
@@ -107,6 +134,10 @@ std::string DescribeReference(const Workspace& ws, const Reference& ref) {
         return MnemonicOf(ref.opcode) + " #" + Hex2(ByteAt(ws, operand)) + " and " +
                MnemonicOf(secondOpcode) + " #" +
                Hex2(ByteAt(ws, static_cast<std::uint16_t>(ref.second + 1))) + " at " + Hex4(ref.at);
+    }
+    if (ref.opcode == 0xBD || ref.opcode == 0x8D) {
+        const Instruction call = DecodeAt(ws, ref.at);
+        return "after " + MnemonicOf(ref.opcode) + " " + Hex4(call.target) + " at " + Hex4(ref.at);
     }
     const bool immediate = ClassOf(ref.opcode) == AddrClass::Immediate16;
     return MnemonicOf(ref.opcode) + (immediate ? " #" : " ") + Hex4(ref.value) + " at " +

@@ -1,7 +1,8 @@
 #pragma once
 // Where traced code names an address as a number: 16-bit immediates
-// (LDX #, CPX #, LDS #), extended data operands, and a high and a low byte
-// loaded as immediates a few instructions apart. A table that such a number
+// (LDX #, CPX #, LDS #), extended data operands, a high and a low byte
+// loaded as immediates a few instructions apart, and the end of a call to
+// a routine that reads a table placed after its call. A table that such a number
 // points into is one that the code reads; what the code does next with X
 // tells whether it calls or jumps through the table.
 
@@ -14,6 +15,7 @@
 
 namespace dadaze::suggest {
 
+// For a call (JSR or BSR at `at`), `value` is where the table after it starts.
 struct Reference {
     std::uint16_t at = 0;     // the instruction that holds the number
     std::uint16_t value = 0;  // the address it names

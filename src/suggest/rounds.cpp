@@ -33,7 +33,7 @@ EvidenceList GatherEvidence(const Workspace& ws, const CodeFacts& facts, TrialBe
     EvidenceList all;
     for (EvidenceList (*finder)(FinderContext&) :
          {FindAddressTables, FindJumpTables, FindBranchTables, FindAddressesLoadedIntoX,
-          FindInlineDataAfterCalls, FindCodeAfterFlowEnds}) {
+          FindAddressesStoredByHalves, FindInlineDataAfterCalls, FindCodeAfterFlowEnds}) {
         EvidenceList found = finder(context);
         all.insert(all.end(), found.begin(), found.end());
     }

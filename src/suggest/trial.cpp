@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "analysis/tracer.h"
+#include "suggest/flag_effects.h"
 #include "suggest/inline_routines.h"
+#include "suggest/trial_seals.h"
 #include "support/text_stream.h"
 
 namespace dadaze::suggest {
@@ -13,8 +15,14 @@ namespace {
 
 constexpr int kMemorySize = 0x10000;
 constexpr int kQuickSteps = 48;
+// Trials made again with the inline data that an earlier one found sealed.
+constexpr int kSealPasses = 2;
 // A run of this many printable bytes in new code is text, not instructions.
 constexpr int kTextRun = 8;
+// Of this many bytes at a candidate, all but one text: text, not code.
+constexpr int kTextWindow = 8;
+// Bytes from the candidate in which its opening lies.
+constexpr int kNearStart = 16;
 
 // Printable ASCII, and the CR and LF that start and end lines of text.
 bool IsTextByte(std::uint8_t byte) {
@@ -52,6 +60,14 @@ bool Blocks(const TrialBench& bench, std::uint16_t start) {
     return !bench.facts->doubtful[start] && !IsSkipOpcode(ByteAt(*bench.ws, start));
 }
 
+// A byte that no sound traced instruction reads as data or starts at; the
+// trace's walk into data names bytes as data at random.
+bool Untouched(const TrialBench& bench, std::uint16_t address) {
+    const AddressState state = BaselineAt(bench, address);
+    return state == AddressState::Loaded ||
+           (state == AddressState::DataRef && !bench.facts->dataUsed[address]);
+}
+
 bool StartsInsideTraced(const TrialBench& bench, std::uint16_t address) {
     const std::uint8_t back = bench.facts->inside[address];
     return back != 0 && Blocks(bench, static_cast<std::uint16_t>(address - back));
@@ -79,18 +95,31 @@ bool IsFill(const Workspace& ws, const Instruction& ins) {
            ByteAt(ws, static_cast<std::uint16_t>(ins.address + 2)) == ins.opcode;
 }
 
+// Whether what follows the call may be inline data, which the trial's
+// seals then pass over: the routine is not traced yet, or it takes such data.
+bool MayTakeInlineData(TrialBench& bench, const Instruction& call) {
+    std::int8_t& known = bench.takesInlineData[call.target];
+    if (known < 0) {
+        known = !BaselineTraced(bench, call.target) ||
+                        !ReturnAddressShape(*bench.ws, call.target).empty()
+                    ? 1
+                    : 0;
+    }
+    return known == 1;
+}
+
 // A straight-line decode from the candidate without the tracer, which turns
 // away most data at little cost before a trial trace is made.
-bool QuickReject(const TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
+bool QuickReject(TrialBench& bench, std::uint16_t start, bool besideDoubtful, bool& metWalk) {
     const Workspace& ws = *bench.ws;
     std::uint16_t a = start;
     for (int step = 0; step < kQuickSteps; ++step) {
         const AddressState state = BaselineAt(bench, a);
         if (IsTraced(state)) {
-            return step == 0 || (bench.facts->doubtful[a] && !besideDoubtful);
+            metWalk = bench.facts->walked[a] && !besideDoubtful;
+            return step == 0 || metWalk;
         }
-        if (state != AddressState::Loaded || !IsValidInstruction(ws, a) ||
-            StartsInsideTraced(bench, a)) {
+        if (!Untouched(bench, a) || !IsValidInstruction(ws, a) || StartsInsideTraced(bench, a)) {
             return true;
         }
         const Instruction ins = DecodeAt(ws, a);
@@ -98,7 +127,7 @@ bool QuickReject(const TrialBench& bench, std::uint16_t start, bool besideDoubtf
             (ins.relative && StateAt(ws, ins.target) == AddressState::Unloaded)) {
             return true;
         }
-        if (!FallsThrough(ins.flow)) {
+        if (!FallsThrough(ins.flow) || (ins.flow == Flow::Call && MayTakeInlineData(bench, ins))) {
             return false;
         }
         a = static_cast<std::uint16_t>(a + ins.length);
@@ -109,6 +138,7 @@ bool QuickReject(const TrialBench& bench, std::uint16_t start, bool besideDoubtf
 struct Judge {
     TrialBench& bench;
     bool besideDoubtful;
+    std::uint16_t start;
     TrialResult result;
     std::uint16_t textEnd = 0;
     int textRun = 0;
@@ -120,14 +150,17 @@ bool Fail(Judge& judge, std::uint16_t at) {
     return false;
 }
 
-// Where a path or a target lands: traced now (by the trial or before).
-bool LandsOnCode(const Judge& judge, std::uint16_t address) {
+// Where a path or a target lands: traced now (by the trial or before), and
+// not on the trace's walk into data.
+bool LandsOnCode(Judge& judge, std::uint16_t address) {
     const TrialBench& bench = judge.bench;
     if (!IsTraced(StateAt(*bench.ws, address)) || bench.sealed[address]) {
         return false;
     }
-    return !BaselineTraced(bench, address) || !bench.facts->doubtful[address] ||
-           judge.besideDoubtful;
+    const bool walk =
+        BaselineTraced(bench, address) && bench.facts->walked[address] && !judge.besideDoubtful;
+    judge.result.metWalk = judge.result.metWalk || walk;
+    return !walk;
 }
 
 void CountText(Judge& judge, const Instruction& ins) {
@@ -162,7 +195,10 @@ bool JudgeTarget(Judge& judge, const Instruction& ins) {
     if (!BaselineTraced(bench, ins.target)) {
         return true;
     }
-    if (ins.relative) {
+    // A BSR to a known subroutine is a call like a JSR to it.
+    const bool callsSubroutine =
+        ins.flow == Flow::Call && BaselineAt(bench, ins.target) == AddressState::SubrEntry;
+    if (ins.relative && !callsSubroutine) {
         ++r.branchLinks;
     } else if (IsLabelled(BaselineAt(bench, ins.target))) {
         ++r.labelCalls;
@@ -176,7 +212,7 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     TrialBench& bench = judge.bench;
     const Workspace& ws = *bench.ws;
     TrialResult& r = judge.result;
-    if (BaselineAt(bench, a) == AddressState::DataRef || StartsInsideTraced(bench, a)) {
+    if (!Untouched(bench, a) || StartsInsideTraced(bench, a)) {
         return Fail(judge, a);
     }
     const Instruction ins = DecodeAt(ws, a);
@@ -197,7 +233,11 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     if (ins.hasData && bench.facts->dataUsed[ins.data]) {
         ++r.dataLinks;
     }
-    r.odd += IsOdd(ins.opcode) ? 1 : 0;
+    if (IsOdd(ins.opcode) || IsDeadTest(ws, ins)) {
+        ++r.odd;
+        const int from = static_cast<std::uint16_t>(a - judge.start);
+        r.oddNearStart += from < kNearStart ? 1 : 0;
+    }
     r.returns = r.returns || ins.opcode == 0x39;
     r.returnsFromInterrupt = r.returnsFromInterrupt || ins.opcode == 0x3B;
     ++r.instructions;
@@ -206,14 +246,14 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     return judge.textRun < kTextRun || Fail(judge, a);
 }
 
-std::size_t PageStart(int page) {
-    return static_cast<std::size_t>(page) * kPageSize;
+std::size_t PageStart(std::size_t page) {
+    return page * kPageSize;
 }
 
 // The pages that the trial changed, restored afterwards.
-std::vector<int> ChangedPages(const TrialBench& bench) {
-    std::vector<int> pages;
-    for (int page = 0; page < kPageCount; ++page) {
+std::vector<std::size_t> ChangedPages(const TrialBench& bench) {
+    std::vector<std::size_t> pages;
+    for (std::size_t page = 0; page < kPageCount; ++page) {
         if (std::memcmp(bench.ws->states.pages[page]->data(), &bench.baseline[PageStart(page)],
                         kPageSize) != 0) {
             pages.push_back(page);
@@ -222,74 +262,82 @@ std::vector<int> ChangedPages(const TrialBench& bench) {
     return pages;
 }
 
-TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
-    Judge judge{bench, besideDoubtful, {}};
-    if (BaselineAt(bench, address) != AddressState::Loaded ||
-        !IsValidInstruction(*bench.ws, address) || QuickReject(bench, address, besideDoubtful)) {
-        judge.result.failedAt = address;
-        return judge.result;
-    }
-    MarkJumpTarget(*bench.ws, address);
-    FlushTextOut(*bench.console);
-    bench.warnings.clear();
-    const std::vector<int> pages = ChangedPages(bench);
-    judge.result.plausible = true;
-    for (int page : pages) {
-        for (int k = 0; k < kPageSize && judge.result.plausible; ++k) {
-            const auto a = static_cast<std::uint16_t>(page * kPageSize + k);
-            if (IsTraced(StateAt(*bench.ws, a)) && !BaselineTraced(bench, a)) {
-                JudgeInstruction(judge, a);
-            }
-        }
-    }
-    for (int page : pages) {
+void RestorePages(TrialBench& bench, const std::vector<std::size_t>& pages) {
+    for (const std::size_t page : pages) {
         std::memcpy(bench.ws->states.pages[page]->data(), &bench.baseline[PageStart(page)],
                     kPageSize);
+    }
+}
+
+// Judges the instructions that the trial added (on `pages`) and lists its
+// calls, all of them, for the seals of the next pass.
+TrialResult JudgeTrial(TrialBench& bench, std::uint16_t start,
+                       const std::vector<std::size_t>& pages, bool besideDoubtful,
+                       std::vector<std::uint16_t>& calls) {
+    Judge judge{bench, besideDoubtful, start, {}};
+    judge.result.plausible = true;
+    for (const std::size_t page : pages) {
+        for (std::size_t k = 0; k < kPageSize; ++k) {
+            const auto a = static_cast<std::uint16_t>(PageStart(page) + k);
+            if (!IsTraced(StateAt(*bench.ws, a)) || BaselineTraced(bench, a)) {
+                continue;
+            }
+            if (judge.result.plausible) {
+                JudgeInstruction(judge, a);
+            }
+            const std::uint8_t opcode = ByteAt(*bench.ws, a);
+            if (opcode == 0xBD || opcode == 0x8D) {
+                calls.push_back(a);
+            }
+        }
     }
     return judge.result;
 }
 
-constexpr int kInlineReach = 256;
+// Traces the candidate in the copy and judges what it adds. Where it calls
+// a routine that only its own trace shows to take inline data, the data is
+// sealed and the trial made again.
+// Whether the bytes at the candidate read as text, whatever they decode to:
+// a short piece of it decodes as an instruction or two and a BRA.
+bool OpensWithText(const Workspace& ws, std::uint16_t start) {
+    int text = 0;
+    for (int k = 0; k < kTextWindow; ++k) {
+        const auto a = static_cast<std::uint16_t>(start + k);
+        text += StateAt(ws, a) != AddressState::Unloaded && IsTextByte(ByteAt(ws, a)) ? 1 : 0;
+    }
+    return text >= kTextWindow - 1;
+}
 
-// Seals the data after each untraced call to a routine that takes inline
-// data (its bytes become traced in the copy, so a trial stops there).
-void SealInlineData(TrialBench& bench) {
-    const Workspace& ws = *bench.ws;
-    std::vector<bool> routine(kMemorySize, false);
-    std::vector<Terminator> terminators(kMemorySize);
-    for (const Instruction& ins : bench.facts->code) {
-        if (ins.flow == Flow::Call && !routine[ins.target] &&
-            !ReturnAddressShape(ws, ins.target).empty()) {
-            terminators[ins.target] = TerminatorOf(ws, ins.target);
-            routine[ins.target] = terminators[ins.target].ending != Ending::Unknown;
-        }
+TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
+    TrialResult rejected;
+    rejected.failedAt = address;
+    if (BaselineAt(bench, address) != AddressState::Loaded ||
+        !IsValidInstruction(*bench.ws, address) ||
+        QuickReject(bench, address, besideDoubtful, rejected.metWalk)) {
+        return rejected;
     }
-    bench.sealed.assign(kMemorySize, false);
-    for (int p = 0; p < kMemorySize; ++p) {
-        const auto a = static_cast<std::uint16_t>(p);
-        const std::uint8_t opcode = ByteAt(ws, a);
-        if (BaselineAt(bench, a) != AddressState::Loaded || (opcode != 0xBD && opcode != 0x8D) ||
-            !IsValidInstruction(ws, a)) {
-            continue;
+    std::vector<Seal> seals;
+    TrialResult result;
+    for (int pass = 0; pass <= kSealPasses; ++pass) {
+        MarkJumpTarget(*bench.ws, address);
+        FlushTextOut(*bench.console);
+        bench.warnings.clear();
+        const std::vector<std::size_t> pages = ChangedPages(bench);
+        std::vector<std::uint16_t> calls;
+        result = JudgeTrial(bench, address, pages, besideDoubtful, calls);
+        const std::vector<Seal> more =
+            pass < kSealPasses ? TrialCallSeals(bench, calls) : std::vector<Seal>{};
+        RestorePages(bench, pages);
+        if (more.empty()) {
+            break;
         }
-        const Instruction call = DecodeAt(ws, a);
-        std::uint16_t end = 0;
-        const auto from = static_cast<std::uint16_t>(a + call.length);
-        if (!routine[call.target] ||
-            !DataEnd(ws, from, kInlineReach, &terminators[call.target], end)) {
-            continue;
-        }
-        for (auto d = from;; d = static_cast<std::uint16_t>(d + 1)) {
-            if (BaselineAt(bench, d) == AddressState::Loaded) {
-                bench.sealed[d] = true;
-                bench.baseline[d] = AddressState::Code;
-                SetState(*bench.ws, d, AddressState::Code);
-            }
-            if (d == end) {
-                break;
-            }
-        }
+        ApplySeals(bench, more);
+        seals.insert(seals.end(), more.begin(), more.end());
     }
+    RemoveSeals(bench, seals);
+    result.opensWithText = OpensWithText(*bench.ws, address);
+    result.testsFlagsFirst = ReadsFlags(DecodeAt(*bench.ws, address));
+    return result;
 }
 
 }  // namespace
@@ -298,7 +346,7 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
     if (!bench.ws) {
         bench.ws = std::make_unique<Workspace>();
         SetUpMemory(*bench.ws);
-        for (int page = 0; page < kPageCount; ++page) {
+        for (std::size_t page = 0; page < kPageCount; ++page) {
             *bench.ws->memory.pages[page] = *ws.memory.pages[page];
         }
         bench.console = std::make_unique<TextOut>();
@@ -306,12 +354,13 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
         bench.ws->console = bench.console.get();
     }
     bench.baseline.resize(kMemorySize);
-    for (int page = 0; page < kPageCount; ++page) {
+    for (std::size_t page = 0; page < kPageCount; ++page) {
         *bench.ws->states.pages[page] = *ws.states.pages[page];
         std::memcpy(&bench.baseline[PageStart(page)], ws.states.pages[page]->data(), kPageSize);
     }
     bench.facts = &facts;
-    SealInlineData(bench);
+    bench.sealed.assign(kMemorySize, false);
+    bench.takesInlineData.assign(kMemorySize, -1);
     for (auto& table : bench.cached) {
         table.assign(kMemorySize, -1);
     }
@@ -328,7 +377,8 @@ const TrialResult& TrialFrom(TrialBench& bench, std::uint16_t address, bool besi
 }
 
 bool LooksLikeCode(const TrialResult& result) {
-    if (!result.plausible || (result.bytes >= 6 && result.printable * 4 >= result.bytes * 3)) {
+    if (!result.plausible || result.opensWithText ||
+        (result.bytes >= 6 && result.printable * 4 >= result.bytes * 3)) {
         return false;
     }
     return result.instructions >= 2 ||

@@ -10,10 +10,24 @@ namespace {
 
 constexpr int kKinds = 6;
 
+// A lone RTS or RTI where the evidence says that one is code.
+bool LoneEnd(const Suggestion& suggestion, const TrialResult& trial, const TrialBench& bench) {
+    return suggestion.loneEnd != 0 && trial.plausible && trial.instructions == 1 &&
+           ByteAt(*bench.ws, suggestion.address) == suggestion.loneEnd;
+}
+
+// An entry of a BRA table, whose bytes read as text but decode as code.
+bool TextLikeEntry(const Suggestion& suggestion, const TrialResult& trial) {
+    TrialResult asCode = trial;
+    asCode.opensWithText = false;
+    return suggestion.textLike && LooksLikeCode(asCode);
+}
+
 // The trial's piece and the total; false when the trial is not code.
 bool AddTrial(Suggestion& suggestion, TrialBench& bench) {
     const TrialResult& trial = TrialFrom(bench, suggestion.address, suggestion.besideDoubtful);
-    if (!LooksLikeCode(trial)) {
+    if (!LooksLikeCode(trial) && !LoneEnd(suggestion, trial, bench) &&
+        !TextLikeEntry(suggestion, trial)) {
         return false;
     }
     const int strength = TrialStrength(trial);
@@ -46,6 +60,8 @@ std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& 
             }
             suggestion.strength += e->strength;
             suggestion.besideDoubtful = suggestion.besideDoubtful || e->besideDoubtful;
+            suggestion.loneEnd = e->loneEnd != 0 ? e->loneEnd : suggestion.loneEnd;
+            suggestion.textLike = suggestion.textLike || e->textLike;
             if (e->rule == EntryRule::Subr) {
                 suggestion.rule = EntryRule::Subr;
             }

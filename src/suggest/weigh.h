@@ -21,6 +21,8 @@ struct Suggestion {
     int strength = 0;  // the evidence's, without the trial's
     int total = 0;     // with the trial's
     bool besideDoubtful = false;
+    std::uint8_t loneEnd = 0;
+    bool textLike = false;
     std::vector<std::string> pieces;  // each piece's text with its strength
 };
 

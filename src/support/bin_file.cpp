@@ -1,34 +1,22 @@
 #include "support/bin_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
-#include "support/interrupted.h"
 #include "support/keyboard.h"
 #include "support/run_stop.h"
+#include "support/system_io.h"
 #include "support/text_stream.h"
 
 namespace dadaze {
 
 namespace {
 
-int PosixOpen(const char* path) {
-    return RetryInterrupted([&] { return ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC); });
+int SystemOpen(const char* path) {
+    return OpenForReading(path);
 }
 
-ssize_t PosixRead(int fd, void* into, std::size_t count) {
-    return RetryInterrupted([&] { return ::read(fd, into, count); });
-}
-
-bool PosixSkip(int fd, off_t count) {
-    return RetryInterrupted([&] { return ::lseek(fd, count, SEEK_CUR); }) >= 0;
-}
-
-int PosixClose(int fd) {
-    return CloseDescriptor(fd);
+std::ptrdiff_t SystemRead(int handle, void* into, std::size_t count) {
+    return ReadSome(handle, static_cast<char*>(into), count);
 }
 
 // Writes a message of the reader and ends the run; the message stands on the
@@ -40,8 +28,8 @@ int PosixClose(int fd) {
 
 }  // namespace
 
-const BinPlatform kPosixBinPlatform = {
-    PosixOpen, PosixRead, PosixSkip, PosixClose, OpenKeyboard, CloseKeyboard, KeyWaiting, GetKey,
+const BinPlatform kSystemBinPlatform = {
+    SystemOpen, SystemRead, SkipForward, CloseFile, OpenKeyboard, CloseKeyboard, KeyWaiting, GetKey,
 };
 
 void BinOpen(BinFile& file, const std::string& path, TextOut& console,
@@ -89,42 +77,13 @@ void FillBuffer(BinFile& file) {
 }
 
 void SkipBlock(BinFile& file) {
-    if (!file.platform->skip(file.handle, static_cast<off_t>(kBinBlockSize))) {
+    if (!file.platform->skip(file.handle, static_cast<long>(kBinBlockSize))) {
         const int error = errno;
         StopWithLine(*file.console, "File Seek Error code " + std::to_string(error), error);
     }
     file.block.fill(0);
     file.blockLength = static_cast<std::int16_t>(kBinBlockSize);
     file.nextIndex = 1;
-}
-
-bool FileSizeOf(const std::string& path, std::int64_t& size) {
-    size = 0;
-    if (path.empty()) {
-        return false;
-    }
-    // Only a regular file is ever opened: opening a FIFO would wait for a
-    // writer, and opening a device can act on it (a tape rewinds, a line
-    // comes up).
-    struct stat info {};
-    if (RetryInterrupted([&] { return ::stat(path.c_str(), &info); }) != 0 ||
-        !S_ISREG(info.st_mode)) {
-        return false;
-    }
-    // Non-blocking all the same, in case the name now leads somewhere else.
-    const int fd = RetryInterrupted(
-        [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
-    if (fd < 0) {
-        return false;
-    }
-    const bool measured =
-        RetryInterrupted([&] { return ::fstat(fd, &info); }) == 0 && S_ISREG(info.st_mode);
-    const bool closed = CloseDescriptor(fd) == 0;
-    if (!measured || !closed) {
-        return false;
-    }
-    size = static_cast<std::int64_t>(info.st_size);
-    return true;
 }
 
 namespace {

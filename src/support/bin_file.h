@@ -3,10 +3,11 @@
 // (Abort, Retry or Ignore) when a read fails. Every other failure of an open
 // file ends the run with the system's error number.
 
-#include <sys/types.h>
-
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace dadaze {
@@ -16,19 +17,21 @@ struct TextOut;
 inline constexpr std::size_t kBinBlockSize = 512;
 
 // The system calls behind a BinFile and its prompt. The real ones are in
-// kPosixBinPlatform; tests put their own in to fail a read or press keys.
+// kSystemBinPlatform; tests put their own in to fail a read or press keys.
+// A failure leaves the system's error number in errno.
 struct BinPlatform {
-    int (*open)(const char* path);                           // a descriptor, or -1 and errno
-    ssize_t (*read)(int fd, void* into, std::size_t count);  // as read(2)
-    bool (*skip)(int fd, off_t count);                       // move forward; false and errno
-    int (*close)(int fd);                                    // as close(2)
+    int (*open)(const char* path);  // a handle, or -1
+    std::ptrdiff_t (*read)(int fd, void* into,
+                           std::size_t count);  // bytes read, 0 at the end, or -1
+    bool (*skip)(int fd, long count);           // move forward; false on failure
+    int (*close)(int fd);                       // 0, or -1
     bool (*openKeyboard)();   // single-key mode on the terminal; false when there is none
     bool (*closeKeyboard)();  // the terminal's own mode again; false and errno when it fails
     bool (*keyWaiting)();
     std::uint8_t (*getKey)();  // a key without a character gives 0
 };
 
-extern const BinPlatform kPosixBinPlatform;
+extern const BinPlatform kSystemBinPlatform;
 
 struct BinFile {
     int handle = -1;
@@ -37,12 +40,12 @@ struct BinFile {
     std::int16_t blockLength = 0;  // valid bytes in block; 0 after a read at the end
     std::int16_t nextIndex = 1;    // 1-based number of the next byte; > blockLength when spent
     TextOut* console = nullptr;
-    const BinPlatform* platform = &kPosixBinPlatform;
+    const BinPlatform* platform = &kSystemBinPlatform;
 };
 
 // Opens an existing file for reading; "File Open/Create Error code N" and stop N on failure.
 void BinOpen(BinFile& file, const std::string& path, TextOut& console,
-             const BinPlatform& platform = kPosixBinPlatform);
+             const BinPlatform& platform = kSystemBinPlatform);
 // Closes the file; "File Close Error code N" and stop N on failure.
 void BinClose(BinFile& file);
 // "File Error - EOF encountered while reading." and stop 1.
@@ -81,6 +84,18 @@ inline std::uint8_t BinReadByte(BinFile& file) {
     const std::uint8_t byte = file.block[static_cast<std::size_t>(file.nextIndex - 1)];
     ++file.nextIndex;
     return byte;
+}
+
+// The next bytes of the block at once, at most `most` of them: the same
+// bytes that as many calls of BinReadByte would give, for a reader that
+// copies a run at a time. Only after BinEof said that bytes remain, so the
+// run is never empty.
+inline std::span<const std::uint8_t> BinTakeBytes(BinFile& file, std::size_t most) {
+    const auto first = static_cast<std::size_t>(file.nextIndex - 1);
+    const std::size_t count =
+        std::min(most, static_cast<std::size_t>(file.blockLength - file.nextIndex + 1));
+    file.nextIndex = static_cast<std::int16_t>(file.nextIndex + static_cast<std::int16_t>(count));
+    return {file.block.data() + first, count};
 }
 
 }  // namespace dadaze

@@ -1,7 +1,8 @@
 #pragma once
-// Finding the file that a DOS-style image name means on a POSIX file system:
-// backslashes become slashes, a drive letter is dropped, and each path
-// component is matched exactly or, failing that, ignoring letter case.
+// Finding the file that a DOS-style image name means. On a POSIX file
+// system backslashes become slashes, a drive letter is dropped, and each
+// path component is matched exactly or, failing that, ignoring letter case.
+// On Windows those are the system's own rules, and the name is used as given.
 
 #include <optional>
 #include <string>

@@ -20,6 +20,10 @@ bool IdentityOfOpen(int fd, FileIdentity& identity);
 // The identity of the file a name leads to, links followed; false (errno set)
 // when it cannot be had.
 bool IdentityOfName(const std::string& path, FileIdentity& identity);
+// Whether a name whose identity could not be had (the failure's error
+// number given) certainly leads to no file: nothing is there, rather than a
+// look-up that failed.
+bool NameLeadsNowhere(const std::string& path, int error);
 // Whether two identities are the same file.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 

@@ -1,6 +1,7 @@
 #pragma once
-// The console keyboard: keys come from the controlling terminal, never from
-// standard input, one at a time and without echo while the prompt waits.
+// The console keyboard: keys come from the controlling terminal (on Windows
+// the console), never from standard input, one at a time and without echo
+// while the prompt waits.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +11,11 @@ namespace dadaze {
 
 // Opens the controlling terminal, puts it into single-key mode without echo
 // and throws away what was typed before; false when there is no terminal.
-// Until CloseKeyboard, SIGINT, SIGTERM, SIGHUP and SIGQUIT first give the
-// terminal its own mode back and then take their usual effect; SIGTSTP gives
-// it back and stops the process, and when the process is continued the
-// single-key mode is taken again.
+// Until CloseKeyboard, SIGINT, SIGTERM, SIGHUP and SIGQUIT (on Windows
+// Ctrl-C, Ctrl-Break and closing the console) first give the terminal its
+// own mode back and then take their usual effect; SIGTSTP gives it back and
+// stops the process, and when the process is continued the single-key mode
+// is taken again.
 bool OpenKeyboard();
 // Puts the terminal back into the mode it had and closes it; false (errno
 // set) when the mode could not be restored.

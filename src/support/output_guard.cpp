@@ -1,10 +1,7 @@
 #include "support/output_guard.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
-#include "support/interrupted.h"
 #include "support/run_files.h"
 #include "support/run_stop.h"
 
@@ -16,18 +13,6 @@ constexpr int kListingNotCreated = 4;
 
 [[noreturn]] void StopListingIsInput(const OutputGuard& guard) {
     StopRun(kListingNotCreated, " Error - Could not open file : " + guard.name);
-}
-
-// Whether a name that cannot be followed certainly leads to no file: it
-// runs through something that is not a folder, or it is a symbolic link
-// whose target does not exist (and the listing does).
-bool LeadsNowhere(const std::string& path, int error) {
-    if (error == ENOTDIR) {
-        return true;
-    }
-    struct stat info {};
-    return error == ENOENT && RetryInterrupted([&] { return ::lstat(path.c_str(), &info); }) == 0 &&
-           S_ISLNK(info.st_mode);
 }
 
 }  // namespace
@@ -65,7 +50,7 @@ void GuardInputName(OutputGuard* guard, const std::string& path) {
     if (!IdentityOfName(path, input)) {
         // The name was found a moment ago: unless it certainly leads
         // nowhere, the failure hides which file it is.
-        if (!LeadsNowhere(path, errno)) {
+        if (!NameLeadsNowhere(path, errno)) {
             guard->unidentifiedInput = true;
         }
     } else if (SameFile(input, guard->identity)) {

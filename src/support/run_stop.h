@@ -15,8 +15,10 @@ struct RunStop {
 // Ends the run with `status`; `message` is written to the console by main.
 [[noreturn]] void StopRun(int status, std::string message = {});
 
-// Ends the run after a failed system call: the status is its errno, and
-// a full medium (ENOSPC, or EDQUOT for a full quota) is reported as 101.
+// Ends the run after a failed system call: the status is its error number,
+// and a full medium (a full disk, or a full quota) is reported as 101.
 [[noreturn]] void StopOnSystemError(int errorNumber, const std::string& what);
+// Ends the run with status 101 after a write that the medium took only in part.
+[[noreturn]] void StopRunMediumFull(const std::string& what);
 
 }  // namespace dadaze

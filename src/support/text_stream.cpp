@@ -1,32 +1,12 @@
 #include "support/text_stream.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
-#include "support/interrupted.h"
 #include "support/run_stop.h"
+#include "support/system_io.h"
 
 namespace dadaze {
-
-namespace {
-
-// Blocks until the descriptor is ready for `events`; false when even waiting fails.
-bool WaitUntilReady(int fd, short events) {
-    pollfd request{fd, events, 0};
-    for (;;) {
-        if (::poll(&request, 1, -1) >= 0) {
-            return true;
-        }
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-}
-
-}  // namespace
 
 void OpenTextOut(TextOut& out, int fd, std::string what, bool owns) {
     out.fd = fd;
@@ -61,22 +41,13 @@ void FlushTextOut(TextOut& out) {
     }
     std::size_t done = 0;
     while (done < pending) {
-        const ssize_t n = ::write(out.fd, out.buffer.data() + done, pending - done);
+        const std::ptrdiff_t n = WriteSome(out.fd, out.buffer.data() + done, pending - done);
         if (n < 0) {
-            const int error = errno;
-            if (error == EINTR) {
-                continue;
-            }
-            // A descriptor inherited in non-blocking mode (a pipe, a terminal)
-            // is not failing when it is momentarily full: wait until it drains.
-            if ((error == EAGAIN || error == EWOULDBLOCK) && WaitUntilReady(out.fd, POLLOUT)) {
-                continue;
-            }
-            StopOnSystemError(error, "writing " + out.what);
+            StopOnSystemError(errno, "writing " + out.what);
         }
         if (n == 0) {
             // The medium took nothing although no error was reported: full.
-            StopOnSystemError(ENOSPC, "writing " + out.what);
+            StopRunMediumFull("writing " + out.what);
         }
         done += static_cast<std::size_t>(n);
         out.lineOpen = out.buffer[done - 1] != '\n';
@@ -88,7 +59,7 @@ void CloseTextOut(TextOut& out) {
     if (out.ownsFd && out.fd >= 0) {
         const int fd = out.fd;
         out.fd = -1;
-        if (CloseDescriptor(fd) != 0) {
+        if (CloseFile(fd) != 0) {
             StopOnSystemError(errno, "closing " + out.what);
         }
     }
@@ -125,29 +96,18 @@ void RefillTextIn(TextIn& in) {
         in.atEnd = in.memory.empty();
         return;
     }
-    for (;;) {
-        const ssize_t n = ::read(in.fd, in.buffer.data(), in.buffer.size());
-        if (n < 0) {
-            const int error = errno;
-            if (error == EINTR) {
-                continue;
-            }
-            // A descriptor in non-blocking mode that has nothing yet is not failing.
-            if ((error == EAGAIN || error == EWOULDBLOCK) && WaitUntilReady(in.fd, POLLIN)) {
-                continue;
-            }
-            StopOnSystemError(error, "reading " + in.what);
-        }
-        in.length = static_cast<std::size_t>(n);
-        in.atEnd = (n == 0);
-        return;
+    const std::ptrdiff_t n = ReadSome(in.fd, in.buffer.data(), in.buffer.size());
+    if (n < 0) {
+        StopOnSystemError(errno, "reading " + in.what);
     }
+    in.length = static_cast<std::size_t>(n);
+    in.atEnd = (n == 0);
 }
 
 void CloseTextIn(TextIn& in) {
     // Nothing was written to the command file, so a failed close loses nothing.
     if (in.ownsFd && in.fd >= 0) {
-        CloseDescriptor(in.fd);
+        CloseFile(in.fd);
     }
     in.fd = -1;
 }

@@ -19,7 +19,9 @@ struct TextOut {
     std::string* capture = nullptr;  // in-memory sink instead of a descriptor
     bool ownsFd = false;             // whether CloseTextOut closes the descriptor
     std::string what;                // "standard output" or the file name, for messages
-    std::array<char, kTextBufferSize> buffer{};
+    // Not cleared: only what has been written is ever read, and clearing
+    // would touch every page of it at start, used or not.
+    std::array<char, kTextBufferSize> buffer;
     std::size_t used = 0;
     bool lineOpen = false;  // the last byte delivered did not end a line
 };
@@ -86,11 +88,11 @@ struct TextIn {
     int fd = -1;              // descriptor read in blocks; -1 for an in-memory source
     std::string_view memory;  // the in-memory source, when fd is -1
     bool ownsFd = false;
-    std::string what;  // file name, for messages
-    std::array<char, 4096> buffer{};
-    std::size_t length = 0;  // valid characters in buffer
-    std::size_t next = 0;    // index of the next character
-    bool atEnd = false;      // the source has no more characters
+    std::string what;               // file name, for messages
+    std::array<char, 4096> buffer;  // not cleared, as TextOut's
+    std::size_t length = 0;         // valid characters in buffer
+    std::size_t next = 0;           // index of the next character
+    bool atEnd = false;             // the source has no more characters
 };
 
 void OpenTextIn(TextIn& in, int fd, std::string what, bool owns);

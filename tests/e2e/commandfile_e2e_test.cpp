@@ -24,6 +24,7 @@ void Populate(const TempDir& dir, const std::vector<std::pair<std::string, std::
 }
 
 TEST(CommandFileE2E, LoadNamesFindTheirFiles) {
+    DADAZE_POSIX_PROGRAM_ONLY("DOS names mapped onto a POSIX file system");
     const std::string image = Bytes({0x01, 0x02, 0x03});
     const struct {
         std::vector<std::pair<std::string, std::string>> disk;

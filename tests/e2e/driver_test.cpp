@@ -140,6 +140,10 @@ TEST(DriverRun, AsmOutputNameDropsTheAddressColumn) {
         {"OUT_ASM", &kTinyWithColumn},
     };
     for (const auto& [name, listing] : cases) {
+        // On Windows C: is a drive, not part of the name.
+        if (TestingWindowsProgram() && name.find(':') != std::string::npos) {
+            continue;
+        }
         TinyRun run;
         const RunResult r = RunDadazeBinary(run.dir.path, {"cmd.txt", name});
         EXPECT_EQ(r.out, "") << name;
@@ -200,6 +204,7 @@ TEST(DriverRun, ConsoleAndListingShareStandardOutputInPhaseOrder) {
 }
 
 TEST(DriverRun, FullMediumStopsWith101) {
+    DADAZE_POSIX_PROGRAM_ONLY("/dev/full");
     TinyRun run;
     const RunResult listing = RunDadazeBinary(run.dir.path, {"cmd.txt", "/dev/full"});
     EXPECT_EQ(listing.out, "Run-time error 101 : writing /dev/full (No space left on device)\r\n");
@@ -214,6 +219,7 @@ TEST(DriverRun, FullMediumStopsWith101) {
 }
 
 TEST(DriverRun, FailedReadOfTheCommandFileStopsWithItsErrno) {
+    DADAZE_POSIX_PROGRAM_ONLY("/proc/self/mem");
     // Reading the first page of a process's own memory fails with EIO.
     if (!FileExists("/proc/self/mem")) {
         GTEST_SKIP() << "no /proc/self/mem";
@@ -273,6 +279,7 @@ int WaitForStatus(pid_t pid) {
 }
 
 TEST(DriverRun, ReaderThatWentAwayStopsWithEpipeNotASignal) {
+    DADAZE_POSIX_PROGRAM_ONLY("SIGPIPE");
     // 32 KB of zeros: no vector resolves, so the listing is 4096 FCB lines,
     // far more than a pipe holds.
     TempDir dir;
@@ -302,6 +309,7 @@ TEST(DriverRun, ReaderThatWentAwayStopsWithEpipeNotASignal) {
 }
 
 TEST(DriverRun, ListingBeyondTheFileSizeLimitStopsWithEfbig) {
+    DADAZE_POSIX_PROGRAM_ONLY("a file-size limit");
     TempDir dir;
     WriteFile(dir / "cmd.txt", "LOAD zeros.bin 0000\r\n");
     WriteFile(dir / "zeros.bin", std::string(0x8000, '\0'));
@@ -317,6 +325,7 @@ TEST(DriverRun, ListingBeyondTheFileSizeLimitStopsWithEfbig) {
 }
 
 TEST(DriverRun, ClosedStandardOutputNeverLetsConsoleTextIntoTheListing) {
+    DADAZE_POSIX_PROGRAM_ONLY("closed POSIX descriptors");
     // The load errors are console text; with standard input and output closed
     // it must neither reach the listing (the command file would take
     // descriptor 0 and the listing descriptor 1) nor pass as written: the

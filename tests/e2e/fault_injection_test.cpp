@@ -329,6 +329,7 @@ std::vector<std::string> OutputNames(const std::vector<Scenario>& scenarios) {
 }
 
 TEST(FaultInjection, NoSystemCallFailureLosesDataOrEndsBadly) {
+    DADAZE_POSIX_PROGRAM_ONLY("strace");
     ASSERT_TRUE(StraceAvailable()) << "strace is needed (scripts/install-deps.sh installs it)";
     const std::vector<Scenario> scenarios = Scenarios();
     const std::vector<std::string> watch = OutputNames(scenarios);
@@ -383,6 +384,7 @@ Injection At(const CallSeen& call, const std::string& fault) {
 }
 
 TEST(FaultInjection, ChosenFaultsEndAsTheyShould) {
+    DADAZE_POSIX_PROGRAM_ONLY("strace");
     ASSERT_TRUE(StraceAvailable()) << "strace is needed (scripts/install-deps.sh installs it)";
     const std::string rom = Bytes({0x39, 0x01, 0x02});
     const std::string listing =
@@ -469,6 +471,7 @@ TEST(FaultInjection, ChosenFaultsEndAsTheyShould) {
 }
 
 TEST(FaultInjection, AnOutputThatNamesAnInputSurvivesCallsThatKeepFailing) {
+    DADAZE_POSIX_PROGRAM_ONLY("strace");
     // From its first call after main on, every call of one kind fails: no
     // look-up, identification or size query that fails may let the listing
     // be emptied over an input.

@@ -123,7 +123,10 @@ TEST(Hostile, CommandFiles) {
          ""},
         {"10 MB of one comment line",
          [](const TempDir& d) {
-             WriteFile(d / "CMD", "*" + std::string(10'000'000, 'L') + "\r\nLOAD ONE.BIN\r\n");
+             std::string text = "*";
+             text.append(10'000'000, 'L');
+             text += "\r\nLOAD ONE.BIN\r\n";
+             WriteFile(d / "CMD", text);
              WriteFile(d / "one.bin", Bytes({0x41}));
          },
          {"CMD", "OUT.LST"},

@@ -84,6 +84,7 @@ RunOptions FailingReads(const std::string& image) {
 }
 
 TEST(ExistingListingFile, IsReplacedOnlyOnceNoInputCanBeIt) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and /dev/full");
     const std::string old(5000, 'o');
     {
         SCOPED_TRACE("a longer old listing is replaced in full");
@@ -136,6 +137,7 @@ TEST(ExistingListingFile, IsReplacedOnlyOnceNoInputCanBeIt) {
 }
 
 TEST(ConsoleBeforeListing, MessagesAndWarningsPrecedeTheListingWhereverBothGo) {
+    DADAZE_POSIX_PROGRAM_ONLY("/dev/stdout");
     TempDir dir;
     WriteFile(dir / "cmd", "XYZ\r\n" + kRomCommands + "CODE F002\r\n");
     WriteFile(dir / "rom.bin", kRom);
@@ -150,6 +152,7 @@ TEST(ConsoleBeforeListing, MessagesAndWarningsPrecedeTheListingWhereverBothGo) {
 }
 
 TEST(ConsoleBeforeListing, AConsoleThatFailsStopsTheRunBeforeTheListingIsWritten) {
+    DADAZE_POSIX_PROGRAM_ONLY("/dev/full");
     TempDir dir;
     WriteFile(dir / "cmd", "XYZ\r\n" + kRomCommands);
     WriteFile(dir / "rom.bin", kRom);
@@ -161,6 +164,7 @@ TEST(ConsoleBeforeListing, AConsoleThatFailsStopsTheRunBeforeTheListingIsWritten
 }
 
 TEST(StartedUnusually, WithoutArgumentsTheUsageTextShows) {
+    DADAZE_POSIX_PROGRAM_ONLY("a POSIX argument vector");
     TempDir dir;
     const std::filesystem::path binary = DadazeCommand({}).front();
     const std::string path = "PATH=" + binary.parent_path().string() + ":/usr/bin:/bin";
@@ -179,6 +183,7 @@ TEST(StartedUnusually, WithoutArgumentsTheUsageTextShows) {
 }
 
 TEST(ManyImages, EachImageFileIsClosedAfterItsLoad) {
+    DADAZE_POSIX_PROGRAM_ONLY("a POSIX descriptor limit");
     // 100 images under a limit of 64 open descriptors: one stays open at a time.
     TempDir dir;
     std::string commands;
@@ -203,6 +208,7 @@ TEST(ManyImages, EachImageFileIsClosedAfterItsLoad) {
 }
 
 TEST(DriveLetters, OnlyALetterAndAColonAreADrive) {
+    DADAZE_POSIX_PROGRAM_ONLY("DOS names mapped onto a POSIX file system");
     // Each LOAD finds its image or reports it missing; the listing shows
     // which bytes came from where.
     TempDir dir;
@@ -236,6 +242,7 @@ TEST(DriveLetters, OnlyALetterAndAColonAreADrive) {
 #endif
 
 TEST(OutOfMemory, EveryAllocationThatFailsStopsWith203) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library");
 #ifdef DADAZE_SANITIZED
     GTEST_SKIP() << "the sanitizer's allocator takes the place of the one the shim starves";
 #else

@@ -185,11 +185,13 @@ TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::s
     const pid_t pid = ::fork();
     if (pid == 0) {
         // A session of its own with the pseudo-terminal as its controlling
-        // terminal, reached only through /dev/tty.
+        // terminal, reached only through /dev/tty. (wine makes a console of
+        // the terminal that is its standard input, so the Windows program's
+        // keyboard is the terminal only when standard input is it too.)
         ::setsid();
         ::ioctl(slave, TIOCSCTTY, 0);
         const int devNull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(TestingWindowsProgram() ? slave : devNull, STDIN_FILENO);
         ::dup2(outPipe[1], STDOUT_FILENO);
         ::close(devNull);
         ::close(slave);
@@ -460,6 +462,7 @@ struct AnswerCase {
 };
 
 TEST(PromptAtTerminal, AnswersComeFromTheTerminalAndItsModeIsRestored) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     const std::string image = Pattern(1100);
     const std::string zeroedFirstBlock = std::string(512, '\0') + image.substr(512);
@@ -494,6 +497,7 @@ TEST(PromptAtTerminal, AnswersComeFromTheTerminalAndItsModeIsRestored) {
 }
 
 TEST(PromptAtTerminal, SignalsAtThePromptRestoreTheModeAndKeepTheirEffect) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     struct Case {
         const char* name;
@@ -522,6 +526,7 @@ TEST(PromptAtTerminal, SignalsAtThePromptRestoreTheModeAndKeepTheirEffect) {
 }
 
 TEST(PromptAtTerminal, KeysThatArriveOneByOneAreTakenAsTheyCome) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     struct Case {
         const char* name;
@@ -562,6 +567,7 @@ TEST(PromptAtTerminal, KeysThatArriveOneByOneAreTakenAsTheyCome) {
 }
 
 TEST(PromptAtTerminal, CtrlZGivesTheTerminalBackAndTheContinuedPromptTakesOneKey) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     PromptFixture fixture;
     const SuspendedRun run = RunSuspendedAtTerminal(fixture.dir.path, fixture.Arguments(),
@@ -575,6 +581,7 @@ TEST(PromptAtTerminal, CtrlZGivesTheTerminalBackAndTheContinuedPromptTakesOneKey
 }
 
 TEST(PromptAtTerminal, ATerminalModeThatCannotBeRestoredStopsTheRun) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     struct Case {
         const char* name;
@@ -607,7 +614,61 @@ TEST(PromptAtTerminal, ATerminalModeThatCannotBeRestoredStopsTheRun) {
     }
 }
 
+// The Windows program's console keyboard, under wine at a terminal: keys
+// one at a time without echo, keys without a character dropped, Ctrl-C
+// ending the run with the console given back. (Keys typed ahead cannot be
+// shown here: wine takes them from the terminal only when the program reads,
+// so they never wait in the console's buffer to be thrown away.) The shim
+// makes wine's read fail with EIO, which reaches the program as Windows'
+// ERROR_NOT_READY (21).
+TEST(PromptAtTerminal, TheWindowsConsoleKeyboard) {
+    if (!TestingWindowsProgram()) {
+        GTEST_SKIP() << "for the Windows program (DADAZE_TEST_PROGRAM)";
+    }
+    const PreloadAllowed preload;
+    constexpr int kNotReady = 21;
+    const std::string image = Pattern(1100);
+    struct Case {
+        const char* name;
+        std::string typedAhead;
+        std::vector<KeyStep> steps;
+        std::string answer;
+        int status;
+    };
+    const Case cases[] = {
+        {"stray keys and a cursor key, then Retry",
+         "",
+         {{0, "x"}, {200, "\x1b[A"}, {200, "r"}},
+         "R",
+         0},
+        {"Escape on its own, then Ignore", "", {{0, "\x1b"}, {300, "i"}}, "I", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptFixture fixture(image);
+        const TerminalRun run = RunAtTerminal(fixture.dir.path, fixture.Arguments(),
+                                              FailingReads(fixture.Image(), EIO, 1), c.typedAhead,
+                                              Action::Steps, "", 0, false, c.steps);
+        EXPECT_TRUE(run.sawPrompt);
+        EXPECT_EQ(run.out, ReadErrorLine(kNotReady) + kPrompt + c.answer + "\r\n");
+        EXPECT_EQ(run.status, c.status);
+        ASSERT_TRUE(run.after.has_value());
+        EXPECT_TRUE(SameMode(run.before, *run.after));
+    }
+    PromptFixture fixture(image);
+    const TerminalRun interrupted =
+        RunAtTerminal(fixture.dir.path, fixture.Arguments(), FailingReads(fixture.Image(), EIO, -1),
+                      "", Action::Keys, "\x03");
+    EXPECT_TRUE(interrupted.sawPrompt);
+    EXPECT_EQ(interrupted.out, ReadErrorLine(kNotReady) + kPrompt);
+    // The status that wine gives for Windows' STATUS_CONTROL_C_EXIT is its
+    // own; what counts here is that the run ended there.
+    ASSERT_TRUE(interrupted.after.has_value());
+    EXPECT_TRUE(SameMode(interrupted.before, *interrupted.after));
+}
+
 TEST(PromptAtTerminal, ATerminalThatGoesAwayAnswersAbort) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
     const PreloadAllowed preload;
     PromptFixture fixture;
     // SIGHUP ignored, as under nohup, so that the run sees the hang-up only
@@ -622,14 +683,21 @@ TEST(PromptAtTerminal, ATerminalThatGoesAwayAnswersAbort) {
 
 TEST(PromptWithoutTerminal, AnswersAbortAtOnce) {
     const PreloadAllowed preload;
-    for (int error : {EIO, EACCES}) {
-        SCOPED_TRACE(error);
+    // The Windows program, under wine, sees these read errors as Windows'
+    // ERROR_NOT_READY and ERROR_ACCESS_DENIED.
+    struct Case {
+        int error;     // what the shim makes read() fail with
+        int reported;  // the program's error number for it
+    };
+    const bool windows = TestingWindowsProgram();
+    for (const Case c : {Case{EIO, windows ? 21 : EIO}, Case{EACCES, windows ? 5 : EACCES}}) {
+        SCOPED_TRACE(c.error);
         PromptFixture fixture;
         RunOptions options;
-        options.environment = FailingReads(fixture.Image(), error, -1);
+        options.environment = FailingReads(fixture.Image(), c.error, -1);
         const RunResult result = RunDadazeBinary(fixture.dir.path, fixture.Arguments(), options);
-        EXPECT_EQ(result.out, ReadErrorLine(error) + kPrompt + "A\r\n");
-        EXPECT_EQ(result.status, error);
+        EXPECT_EQ(result.out, ReadErrorLine(c.reported) + kPrompt + "A\r\n");
+        EXPECT_EQ(result.status, c.reported);
         EXPECT_EQ(fixture.Listing(), "");
     }
 }

@@ -224,7 +224,9 @@ TEST(RoundTrip, GeneratedImagesAssembleToTheirBytes) {
             loaded[static_cast<std::size_t>(region.start) + k] =
                 static_cast<unsigned char>(region.bytes[k]);
         }
-        const std::string name = "R" + std::to_string(r + 1) + ".BIN";
+        std::string name = "R";
+        name += std::to_string(r + 1);
+        name += ".BIN";
         WriteFile(dir / name, region.bytes);
         commands += "LOAD " + name + " " + Hex4(region.start) + "\r\n";
         const int size = static_cast<int>(region.bytes.size()) - 3;
@@ -234,7 +236,8 @@ TEST(RoundTrip, GeneratedImagesAssembleToTheirBytes) {
             for (int e = k; e < k + 16 && e < (isSweep ? 512 : 300); ++e) {
                 const int offset =
                     isSweep ? 6 * e : static_cast<int>(random() % static_cast<unsigned>(size));
-                line += " " + Hex4(region.start + offset);
+                line += ' ';
+                line += Hex4(region.start + offset);
             }
             entryLines.push_back(line + "\r\n");
         }
@@ -264,13 +267,13 @@ TEST(RoundTrip, GeneratedImagesAssembleToTheirBytes) {
 // image's last three bytes are 00, which is no opcode.
 TEST(RoundTrip, ImageAcrossFFFFWithZeroPageCodeAssemblesToItsBytes) {
     std::mt19937 random(6801);
-    const int start = 0xE800;
+    constexpr int start = 0xE800;
     std::string image;
     for (int k = 0; k < 0x2000 - 3; ++k) {
         image += static_cast<char>(random() & 0xFF);
     }
     image += std::string(3, '\0');
-    const auto put = [&image, start](int address, std::initializer_list<int> bytes) {
+    const auto put = [&image](int address, std::initializer_list<int> bytes) {
         int at = (address - start) & 0xFFFF;
         for (const int b : bytes) {
             image[static_cast<std::size_t>(at++)] = static_cast<char>(b);
@@ -290,7 +293,8 @@ TEST(RoundTrip, ImageAcrossFFFFWithZeroPageCodeAssemblesToItsBytes) {
     for (int k = 0; k < 300; k += 10) {
         commands += "SUBR";
         for (int e = 0; e < 10; ++e) {
-            commands += " " + Hex4(start + static_cast<int>(random() % 0x1FFDU));
+            commands += ' ';
+            commands += Hex4(start + static_cast<int>(random() % 0x1FFDU));
         }
         commands += "\r\n";
     }

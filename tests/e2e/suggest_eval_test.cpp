@@ -1,6 +1,9 @@
 // dadaze-suggest scored on monitor-like programs of its own kind (in
-// tests/fixtures/suggest), assembled with crasm: each must give exactly the
-// expected suggestions, every one a true instruction start by crasm's
+// tests/fixtures/suggest: terminal, keypad and debug monitors, a small
+// BASIC, message, table and menu ROMs, a cassette monitor and a printer
+// controller), assembled with crasm, from a command file with the LOAD
+// line and the lines that the ROM's user would add: each must give exactly
+// the expected suggestions, every one a true instruction start by crasm's
 // listing, and the listing of the suggested command file must cover at
 // least 90 % of the true code bytes. A second run on the written command
 // file must add nothing.
@@ -41,6 +44,20 @@ std::vector<std::string> AddedDirectives(const std::string& written, const std::
     return added;
 }
 
+// The lines that a user of the ROM would write besides its LOAD line (the
+// entry points its manual gives), from the program's ";@ " comments.
+std::string UserLines(const std::string& source) {
+    std::string lines;
+    std::istringstream in(source);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(";@ ", 0) == 0) {
+            lines += line.substr(3) + "\r\n";
+        }
+    }
+    return lines;
+}
+
 struct Score {
     int covered = 0;
     int total = 0;
@@ -66,9 +83,9 @@ struct Case {
 TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
     const Case cases[] = {
         {"termmon",
-         {"CODE F83F", "SUBR F8AA", "SUBR F8C5", "SUBR F907", "SUBR F868", "CODE F806", "CODE F80C",
-          "CODE F92C", "CODE F800", "CODE F803", "CODE F809", "CODE F80F", "SUBR F8A3", "CODE F943",
-          "CODE F84A", "CODE F946", "CODE F866"},
+         {"SUBR F8AA", "CODE F83F", "SUBR F8C5", "SUBR F868", "SUBR F907", "CODE F806", "SUBR F967",
+          "SUBR F8A3", "CODE F92C", "CODE F80C", "CODE F800", "CODE F803", "CODE F809", "CODE F80F",
+          "CODE F943", "CODE F84A", "CODE F946", "CODE F866"},
          17,
          95},
         {"kitmon",
@@ -82,6 +99,47 @@ TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
          73,
          100},
         {"datarom", {}, 100, 100},
+        {"ttymon",
+         {"SUBR F94F", "SUBR FAC4", "CODE F83A", "SUBR F9B6", "SUBR FBAE", "SUBR FA43",
+          "SUBR F9EF", "SUBR F9AB", "SUBR FAF7", "SUBR FBB4", "SUBR FBC0", "CODE FB31",
+          "SUBR FBBA", "CODE FB51", "CODE F847", "CODE FA7F", "CODE FB48", "CODE FB5A",
+          "CODE FA3C", "SUBR FB5E", "SUBR FB62", "CODE F86E", "CODE FB5D"},
+         11,
+         100},
+        {"keymon",
+         {"RST C000", "NMI C1BC", "SWI C158", "CODE C061", "CODE C1C0", "CODE C05F", "CODE C055",
+          "CODE C059", "CODE C05B", "CODE C057", "CODE C063", "CODE C05D", "CODE C1CE"},
+         0,
+         100},
+        {"tinybas",
+         {"SUBR E220", "SUBR E337", "CODE E0AD", "SUBR E247", "SUBR E0E1", "SUBR E118", "SUBR E15D",
+          "SUBR E16D", "SUBR E19F", "CODE E344", "SUBR E34B", "SUBR E374", "SUBR E186", "CODE E262",
+          "CODE E25B", "CODE E109", "CODE E55A"},
+         61,
+         99},
+        // The listing cannot show all the code found: the trace's walk into
+        // the parameter words after calls overlaps the instructions after them.
+        {"dbugmon",
+         {"CODE F454", "CODE F403", "SUBR F584", "SUBR F5C1", "SUBR F604", "SUBR F621", "SUBR F64F",
+          "SUBR F6E6", "SUBR F756", "CODE F714", "CODE F7A3", "SUBR F7BA", "CODE F415", "CODE F406",
+          "CODE F418", "CODE F683", "CODE F412", "CODE F6B4", "CODE F400", "CODE F409", "CODE F40C",
+          "CODE F40F", "CODE F68B", "CODE F57B", "CODE F78E", "CODE F7FA"},
+         11,
+         91},
+        {"disrom", {"SUBR E10C"}, 84, 100},
+        {"menurom", {"CODE D0D6", "CODE D0FE", "CODE D143", "SUBR D0C4", "CODE D17D"}, 44, 100},
+        {"cassmon",
+         {"SUBR 71CA", "SUBR 7210", "SUBR 7254", "SUBR 7238", "SUBR 7196", "SUBR 7271",
+          "CODE 7153", "CODE 718A", "CODE 705A", "CODE 7E54", "CODE 7E55", "CODE 721E",
+          "CODE 7084", "CODE 7157", "CODE 7283", "CODE 7241", "CODE 718E", "CODE 726C",
+          "CODE 7E5D", "CODE 7163", "CODE 728E", "CODE 70A1", "CODE 7173"},
+         21,
+         96},
+        {"prtctl",
+         {"SUBR F860", "SUBR F8D0", "SUBR F888", "SUBR F8A1", "SUBR F8AB", "SUBR F8BF", "SUBR F8C6",
+          "CODE F8CD", "CODE F8E7", "SUBR F8B5", "CODE F8BA", "CODE F932", "CODE F913"},
+         33,
+         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -89,8 +147,9 @@ TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
         const Assembly truth =
             AssembleWithCrasm(dir, c.file, ReadFile(kFixtures + "/" + c.file + ".asm"));
         ASSERT_TRUE(truth.ok);
+        const std::string source = ReadFile(kFixtures + "/" + c.file + ".asm");
         const std::string input =
-            "LOAD " + std::string(c.file) + ".BIN " + Hex4(truth.low) + "\r\n";
+            "LOAD " + std::string(c.file) + ".BIN " + Hex4(truth.low) + "\r\n" + UserLines(source);
         WriteFile(dir / "ROM.CMD", input);
         const RunResult suggested = RunSuggestBinary(dir.path, {"ROM.CMD"});
         EXPECT_EQ(suggested.status, 0) << suggested.err;

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
-#include <regex>
+#include <optional>
 #include <sstream>
 
 namespace dadaze::test {
@@ -41,18 +42,62 @@ bool IsData(std::string mnemonic) {
            mnemonic == "ddb" || mnemonic == "dl";
 }
 
-// crasm's listing lines that carry code: address, bytes, line number, source.
+bool IsUpperHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+bool IsBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// One of crasm's listing lines that carry code: the address in four hex
+// digits, a blank, the code bytes in hex, blanks, the line number, two
+// blanks and the source. Read by hand rather than with std::regex, in which
+// GCC 12 with the sanitizers sees uninitialised uses that are not there.
+struct CodeLine {
+    std::string address;
+    std::string bytes;
+    std::string source;
+};
+
+std::optional<CodeLine> ReadCodeLine(const std::string& text) {
+    std::size_t at = 0;
+    const auto skip = [&text, &at](bool (*belongs)(char)) {
+        const std::size_t start = at;
+        while (at < text.size() && belongs(text[at])) {
+            ++at;
+        }
+        return at - start;
+    };
+    if (skip(IsUpperHex) != 4 || at == text.size() || text[at] != ' ') {
+        return std::nullopt;
+    }
+    ++at;
+    const std::size_t bytesStart = at;
+    const std::size_t bytesLength = skip(IsUpperHex);
+    if (bytesLength == 0 || skip(IsBlank) == 0 || skip(IsDigit) == 0 ||
+        text.compare(at, 2, "  ") != 0) {
+        return std::nullopt;
+    }
+    return CodeLine{text.substr(0, 4), text.substr(bytesStart, bytesLength), text.substr(at + 2)};
+}
+
+// crasm's listing lines that carry code: where each instruction starts and
+// how long it is.
 std::map<std::uint16_t, int> ReadInstructions(const std::string& listing) {
-    static const std::regex line(R"(^([0-9A-F]{4}) ([0-9A-F]+)\s+\d+  (.*)$)");
     std::map<std::uint16_t, int> starts;
     std::istringstream in(listing);
     std::string text;
     while (std::getline(in, text)) {
-        std::smatch m;
-        if (!std::regex_match(text, m, line)) {
+        const std::optional<CodeLine> line = ReadCodeLine(text);
+        if (!line) {
             continue;
         }
-        const std::string source = m[3];
+        const std::string& source = line->source;
         std::istringstream words(source);
         std::string first;
         std::string second;
@@ -62,7 +107,8 @@ std::map<std::uint16_t, int> ReadInstructions(const std::string& listing) {
         if (mnemonic.empty() || mnemonic == "=" || IsData(mnemonic)) {
             continue;
         }
-        starts[static_cast<std::uint16_t>(Hex(m[1]))] = static_cast<int>(m[2].length() / 2);
+        starts[static_cast<std::uint16_t>(Hex(line->address))] =
+            static_cast<int>(line->bytes.size() / 2);
     }
     return starts;
 }

@@ -88,8 +88,52 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) 
     return env;
 }
 
+namespace {
+
+// The full path of a program named without one, found along PATH.
+std::string FoundOnPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) {
+        return name;
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string candidate = std::string(rest.substr(0, colon)) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    return name;
+}
+
+std::string Setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramUnderTest() {
+    const std::string program = Setting("DADAZE_TEST_PROGRAM");
+    if (program.empty()) {
+        return {DADAZE_BINARY};
+    }
+    const std::string launcher = Setting("DADAZE_TEST_LAUNCHER");
+    if (launcher.empty()) {
+        return {program};
+    }
+    return {FoundOnPath(launcher), program};
+}
+
+bool TestingWindowsProgram() {
+    const std::string program = Setting("DADAZE_TEST_PROGRAM");
+    return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
 std::vector<std::string> DadazeCommand(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {DADAZE_BINARY};
+    std::vector<std::string> command = ProgramUnderTest();
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }

@@ -46,8 +46,21 @@ struct RunOptions {
 // The process's environment with `extra` NAME=value entries, which replace
 // inherited ones of the same name.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
-// The dadaze binary's path followed by `arguments`.
+// The program the end-to-end tests run as dadaze: the build's own binary,
+// or the one that DADAZE_TEST_PROGRAM names, started through
+// DADAZE_TEST_LAUNCHER when that is set (for instance wine, for dadaze.exe).
+std::vector<std::string> ProgramUnderTest();
+// Whether that program is the Windows build (its name ends in .exe).
+bool TestingWindowsProgram();
+// The program under test followed by `arguments`.
 std::vector<std::string> DadazeCommand(const std::vector<std::string>& arguments);
+
+// Skips a test that needs what only the POSIX build has (a terminal, a
+// preloaded library, strace, POSIX file names and devices).
+#define DADAZE_POSIX_PROGRAM_ONLY(why)                            \
+    if (::dadaze::test::TestingWindowsProgram()) {                \
+        GTEST_SKIP() << "not for the Windows program: " << (why); \
+    }
 // Null-terminated pointers to the strings, for execve; valid while they live.
 std::vector<char*> PointersTo(std::vector<std::string>& strings);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ ssize_t FakeRead(int fd, void* into, std::size_t count) {
         errno = fake.readErrors[call];
         return -1;
     }
-    const ssize_t n = kPosixBinPlatform.read(fd, into, count);
+    const ssize_t n = kSystemBinPlatform.read(fd, into, count);
     fake.readResults.push_back(n);
     return n;
 }
@@ -73,11 +74,11 @@ bool FakeSkip(int fd, off_t count) {
         errno = fake.skipError;
         return false;
     }
-    return kPosixBinPlatform.skip(fd, count);
+    return kSystemBinPlatform.skip(fd, count);
 }
 
 int FakeClose(int fd) {
-    const int result = kPosixBinPlatform.close(fd);
+    const int result = kSystemBinPlatform.close(fd);
     if (fake.closeError != 0) {
         errno = fake.closeError;
         return -1;
@@ -127,8 +128,8 @@ std::uint8_t FakeGetKey() {
 }
 
 const BinPlatform kFakePlatform = {
-    kPosixBinPlatform.open, FakeRead,          FakeSkip,       FakeClose,
-    FakeOpenKeyboard,       FakeCloseKeyboard, FakeKeyWaiting, FakeGetKey,
+    kSystemBinPlatform.open, FakeRead,          FakeSkip,       FakeClose,
+    FakeOpenKeyboard,        FakeCloseKeyboard, FakeKeyWaiting, FakeGetKey,
 };
 
 struct Outcome {
@@ -153,6 +154,33 @@ Outcome ReadThrough(const std::string& path, int readPastEnd = 0) {
         }
         for (int i = 0; i < readPastEnd; ++i) {
             outcome.bytes.push_back(static_cast<char>(BinReadByte(file)));
+        }
+        BinClose(file);
+    } catch (const RunStop& stop) {
+        outcome.stopStatus = stop.status;
+        outcome.stopMessage = stop.message;
+    }
+    FlushTextOut(*console);
+    return outcome;
+}
+
+// Reads a file as the loader does now: BinEof, then as many bytes of the
+// block as BinTakeBytes gives, at most `most` at a time.
+Outcome TakeThrough(const std::string& path, std::size_t most) {
+    Outcome outcome;
+    auto console = std::make_unique<TextOut>();
+    OpenTextOutCapture(*console, outcome.console);
+    fake.console = &outcome.console;
+    try {
+        BinFile file;
+        BinOpen(file, path, *console, kFakePlatform);
+        while (!BinEof(file)) {
+            const std::span<const std::uint8_t> run = BinTakeBytes(file, most);
+            if (run.empty() || run.size() > most) {
+                ADD_FAILURE() << "a run of " << run.size() << " bytes for at most " << most;
+                break;
+            }
+            outcome.bytes.append(reinterpret_cast<const char*>(run.data()), run.size());
         }
         BinClose(file);
     } catch (const RunStop& stop) {
@@ -400,6 +428,47 @@ TEST_F(BinFileTest, RetryReadsAtTheSamePlaceAndIgnoreMovesOn512) {
     const Outcome outcome = ReadThrough(File(file));
     EXPECT_EQ(fake.readPositions, (std::vector<off_t>{0, 512, 512, 1024, 1536, 1536, 2000}));
     EXPECT_EQ(outcome.bytes, file.substr(0, 512) + std::string(512, '\0') + file.substr(1024));
+}
+
+TEST_F(BinFileTest, RunsOfBytesAreTheBytesOneByOne) {
+    // The same reads, the same prompts and the same bytes, whether the
+    // block is taken byte by byte or in runs of any length up to the block.
+    struct Case {
+        std::size_t size;
+        std::vector<int> readErrors;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {1, {}, ""},
+        {511, {}, ""},
+        {512, {}, ""},
+        {513, {}, ""},
+        {1500, {}, ""},
+        {1500, {0, EIO}, "i"},     // 512 zeros in the middle
+        {700, {0, EIO}, "i"},      // 512 zeros for the last 188 bytes
+        {2000, {EIO, EIO}, "ri"},  // a retry, then the first block ignored
+        {1100, {0, EACCES}, "a"},  // abort after a good block
+    };
+    for (const Case& c : cases) {
+        const std::string path = File(Pattern(c.size));
+        fake = FakeSystem{};
+        fake.readErrors = c.readErrors;
+        fake.keys = c.keys;
+        const Outcome oneByOne = ReadThrough(path);
+        const std::vector<off_t> positions = fake.readPositions;
+        for (const std::size_t most : {1u, 7u, 255u, 256u, 511u, 512u, 4096u}) {
+            SCOPED_TRACE(std::to_string(c.size) + " bytes, runs of at most " +
+                         std::to_string(most) + ", keys " + c.keys);
+            fake = FakeSystem{};
+            fake.readErrors = c.readErrors;
+            fake.keys = c.keys;
+            const Outcome runs = TakeThrough(path, most);
+            EXPECT_EQ(runs.bytes, oneByOne.bytes);
+            EXPECT_EQ(runs.console, oneByOne.console);
+            EXPECT_EQ(runs.stopStatus, oneByOne.stopStatus);
+            EXPECT_EQ(fake.readPositions, positions);
+        }
+    }
 }
 
 TEST_F(BinFileTest, PlatformFailuresStopWithTheirErrorNumber) {

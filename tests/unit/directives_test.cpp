@@ -41,11 +41,13 @@ struct DirectiveRun {
     std::string Summary() const {
         std::string s = "C:";
         for (int i = 0; i < ws->codeCount; ++i) {
-            s += " " + Hex(ws->codeList[static_cast<std::size_t>(i)]);
+            s += ' ';
+            s += Hex(ws->codeList[static_cast<std::size_t>(i)]);
         }
         s += " U:";
         for (int i = 0; i < ws->subrCount; ++i) {
-            s += " " + Hex(ws->subrList[static_cast<std::size_t>(i)]);
+            s += ' ';
+            s += Hex(ws->subrList[static_cast<std::size_t>(i)]);
         }
         s += " R=" + Slot(ws->rstSlot) + " N=" + Slot(ws->nmiSlot) + " W=" + Slot(ws->swiSlot) +
              " I=" + Slot(ws->irqSlot);
@@ -64,8 +66,10 @@ struct DirectiveRun {
                 return "-";
             case VectorState::FromImage:
                 return "F";
-            case VectorState::Defined:
-                return "D" + Hex(slot.address);
+            case VectorState::Defined: {
+                std::string text = "D";
+                return text += Hex(slot.address);
+            }
         }
         return "?";
     }
@@ -261,7 +265,8 @@ std::vector<std::string> AddressLines(const std::string& word, int first, int co
     for (int at = first; at < first + count; at += perLine) {
         std::string line = word;
         for (int a = at; a < first + count && a < at + perLine; ++a) {
-            line += " " + DirectiveRun::Hex(static_cast<std::uint16_t>(a));
+            line += ' ';
+            line += DirectiveRun::Hex(static_cast<std::uint16_t>(a));
         }
         lines.push_back(line);
     }

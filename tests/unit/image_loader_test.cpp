@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "run_binary.h"
@@ -236,7 +238,7 @@ ssize_t FailFirstRead(int fd, void* into, std::size_t count) {
         errno = EIO;
         return -1;
     }
-    return kPosixBinPlatform.read(fd, into, count);
+    return kSystemBinPlatform.read(fd, into, count);
 }
 bool KeyboardThere() {
     return true;
@@ -253,9 +255,14 @@ std::uint8_t PressI() {
 
 TEST(LoadImageFile, StoresTheZerosOfAnIgnoredBlock) {
     LoaderRun run;
-    const BinPlatform platform = {
-        kPosixBinPlatform.open, FailFirstRead, kPosixBinPlatform.skip, kPosixBinPlatform.close,
-        KeyboardThere,          KeyboardGone,  NoKeyWaiting,           PressI};
+    const BinPlatform platform = {kSystemBinPlatform.open,
+                                  FailFirstRead,
+                                  kSystemBinPlatform.skip,
+                                  kSystemBinPlatform.close,
+                                  KeyboardThere,
+                                  KeyboardGone,
+                                  NoKeyWaiting,
+                                  PressI};
     run.ws->binPlatform = &platform;
     readsToFail = 1;
     const std::string path = run.Image("bad.bin", std::string(512, '\x55') + "\x66");
@@ -267,6 +274,168 @@ TEST(LoadImageFile, StoresTheZerosOfAnIgnoredBlock) {
     EXPECT_EQ(ByteAt(*run.ws, 0x41FF), 0x00);
     EXPECT_EQ(ByteAt(*run.ws, 0x4200), 0x66);
     EXPECT_FALSE(run.ws->sourceErrors);
+}
+
+// The loader's result worked out byte by byte: for each byte
+// the reader delivers, the overlap test, the byte stored, the state set,
+// the address advanced with its wrap. The loader copies runs of bytes at a
+// time; it must come to exactly this at every address, for starts and
+// lengths on both sides of page ends, block ends and FFFF.
+struct Expected {
+    std::array<int, 0x10000> bytes{};  // -1 where nothing is loaded
+    std::string messages;              // without the file name after each
+};
+
+Expected LoadByteByByte(Expected memory, const std::string& delivered, std::uint16_t start) {
+    bool wrapped = false;
+    bool overlap = false;
+    std::uint16_t address = start;
+    for (const char byte : delivered) {
+        overlap = overlap || memory.bytes[address] >= 0;
+        memory.bytes[address] = static_cast<unsigned char>(byte);
+        ++address;
+        wrapped = wrapped || address == 0;
+    }
+    memory.messages.clear();
+    if (wrapped && address != 0) {
+        memory.messages += kOverflow;
+    }
+    if (overlap) {
+        memory.messages += kOverlap;
+    }
+    return memory;
+}
+
+// The reads of a file that fail (by number, from 0), each answered Ignore.
+std::set<int> failingReads;
+int readsMade = 0;
+
+ssize_t FailChosenReads(int fd, void* into, std::size_t count) {
+    if (failingReads.count(readsMade++) != 0) {
+        errno = EIO;
+        return -1;
+    }
+    return kSystemBinPlatform.read(fd, into, count);
+}
+
+// What the reader delivers of `file` when the chosen reads fail and are
+// ignored: 512 zero bytes for each, in place of the 512 bytes it skips.
+std::string Delivered(const std::string& file) {
+    std::string bytes;
+    std::size_t at = 0;
+    for (int read = 0;; ++read) {
+        if (failingReads.count(read) != 0) {
+            bytes += std::string(kBinBlockSize, '\0');
+            at += kBinBlockSize;
+        } else if (at < file.size()) {
+            bytes += file.substr(at, kBinBlockSize);
+            at += kBinBlockSize;
+        } else {
+            return bytes;
+        }
+    }
+}
+
+void ExpectSameAsByteByByte(LoaderRun& run, const Expected& expected, const std::string& path,
+                            const std::string& label) {
+    std::string messages;
+    for (const std::string& message : {std::string(kOverflow), std::string(kOverlap)}) {
+        if (expected.messages.find(message) != std::string::npos) {
+            messages += message + path + "\r\n";
+        }
+    }
+    const std::string prompts = [&] {
+        std::string text;
+        for (std::size_t i = 0; i < failingReads.size(); ++i) {
+            text += "File Read Error code " + std::to_string(EIO) +
+                    "\r\nAbort, Retry or Ignore ? I\r\n";
+        }
+        return text;
+    }();
+    EXPECT_EQ(run.out, prompts + messages) << label;
+    for (std::uint32_t a = 0; a <= 0xFFFF; ++a) {
+        const auto address = static_cast<std::uint16_t>(a);
+        const int want = expected.bytes[a];
+        ASSERT_EQ(StateAt(*run.ws, address),
+                  want < 0 ? AddressState::Unloaded : AddressState::Loaded)
+            << label << " at " << a;
+        if (want >= 0) {
+            ASSERT_EQ(ByteAt(*run.ws, address), want) << label << " at " << a;
+        }
+    }
+}
+
+TEST(LoadImageFile, RunsOfBytesGiveWhatByteByByteGives) {
+    const std::uint16_t starts[] = {0x0000, 0x0001, 0x00FF, 0x0100, 0x01FE, 0x7F80,
+                                    0xFE00, 0xFE01, 0xFF00, 0xFF01, 0xFFFE, 0xFFFF};
+    const std::size_t sizes[] = {1,   2,    255,  256,    257,     511,     512,
+                                 513, 1024, 1025, 0xFFFF, 0x10000, 0x10001, 0x10000 + 700};
+    // Loaded before, so that the overlap starts in the middle of a run or at
+    // its last byte: the page 0100-01FF but its first byte, and FFFF alone.
+    Expected nothing;
+    nothing.bytes.fill(-1);
+    for (const std::size_t size : sizes) {
+        for (const std::uint16_t start : starts) {
+            for (const bool preloaded : {false, true}) {
+                LoaderRun run;
+                Expected initial = nothing;
+                if (preloaded) {
+                    run.Load(run.Image("earlier.bin", Pattern(0xFF)), 0x0101);
+                    run.Load(run.Image("top.bin", "\x77"), 0xFFFF);
+                    const std::string pattern = Pattern(0xFF);
+                    for (std::size_t i = 0; i < pattern.size(); ++i) {
+                        initial.bytes[0x0101 + i] = static_cast<unsigned char>(pattern[i]);
+                    }
+                    initial.bytes[0xFFFF] = 0x77;
+                    ASSERT_EQ(run.out, "");
+                }
+                const std::string file = Pattern(size);
+                const std::string path = run.Image("image.bin", file);
+                run.Load(path, start);
+                ExpectSameAsByteByByte(run, LoadByteByByte(initial, file, start), path,
+                                       std::to_string(size) + " bytes at " + std::to_string(start) +
+                                           (preloaded ? " over loaded bytes" : ""));
+            }
+        }
+    }
+}
+
+TEST(LoadImageFile, IgnoredBlocksGiveWhatByteByByteGives) {
+    const BinPlatform platform = {kSystemBinPlatform.open,
+                                  FailChosenReads,
+                                  kSystemBinPlatform.skip,
+                                  kSystemBinPlatform.close,
+                                  KeyboardThere,
+                                  KeyboardGone,
+                                  NoKeyWaiting,
+                                  PressI};
+    const struct {
+        std::size_t size;
+        std::uint16_t start;
+        std::set<int> failing;
+    } cases[] = {
+        {1300, 0xFE80, {0}},           // the first block, across a page end
+        {1300, 0xFE80, {1}},           // the block that crosses FFFF
+        {1300, 0xFF01, {2}},           // the last, short block: 512 zeros for 276 bytes
+        {700, 0x0010, {0, 1}},         // both blocks of the file
+        {2048, 0xFFFF, {1, 3}},        // every other block, the load wrapping at once
+        {512, 0x00FF, {0}},            // one whole block, odd start
+        {65536 + 512, 0x0000, {128}},  // the block after a whole address space
+    };
+    Expected nothing;
+    nothing.bytes.fill(-1);
+    for (const auto& c : cases) {
+        LoaderRun run;
+        run.ws->binPlatform = &platform;
+        failingReads = c.failing;
+        readsMade = 0;
+        const std::string file = Pattern(c.size);
+        const std::string path = run.Image("image.bin", file);
+        run.Load(path, c.start);
+        ExpectSameAsByteByByte(run, LoadByteByByte(nothing, Delivered(file), c.start), path,
+                               std::to_string(c.size) + " bytes at " + std::to_string(c.start));
+    }
+    failingReads.clear();
 }
 
 }  // namespace

@@ -1,73 +1,28 @@
-// Running out of memory while the memory model is set up. The test binary
-// replaces the nothrow form of operator new, which only the set-up uses, so
-// that any one of its allocations can be made to fail.
+// Running out of memory while the memory model is set up: any one of the
+// set-up's allocations is made to fail.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "analysis/memory_model.h"
+#include "analysis/tracer.h"
 #include "app/driver.h"
+#include "failing_allocation.h"
 #include "support/run_stop.h"
 #include "support/text_stream.h"
-
-namespace {
-// The number of the nothrow allocation that fails; -1: none fails.
-long failingAllocation = -1;
-long allocationsSoFar = 0;
-}  // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (failingAllocation >= 0 && allocationsSoFar++ == failingAllocation) {
-        return nullptr;
-    }
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
-
-void* operator new(std::size_t size) {
-    if (void* block = std::malloc(size == 0 ? 1 : size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
 
 namespace dadaze {
 namespace {
 
 struct FailAllocation {
-    explicit FailAllocation(long number) {
-        allocationsSoFar = 0;
-        failingAllocation = number;
-    }
-    ~FailAllocation() { failingAllocation = -1; }
+    explicit FailAllocation(long number) { test::FailNothrowAllocation(number); }
+    ~FailAllocation() { test::FailNothrowAllocation(-1); }
 };
 
 TEST(MemorySetUp, AnyFailedAllocationStopsWith203) {
-    // 0: memory page 0; 1: state page 0; 510, 511: the pages of FF; 512: the trace stack.
-    for (const long failing : {0L, 1L, 2L, 301L, 510L, 511L, 512L}) {
+    // 0: memory page 0; 1: state page 0; 510, 511: the pages of FF.
+    for (const long failing : {0L, 1L, 2L, 301L, 510L, 511L}) {
         auto ws = std::make_unique<Workspace>();
         const FailAllocation fail(failing);
         try {
@@ -82,11 +37,41 @@ TEST(MemorySetUp, AnyFailedAllocationStopsWith203) {
 
 TEST(MemorySetUp, AllAllocationsSucceedingSetsUpEverything) {
     auto ws = std::make_unique<Workspace>();
-    const FailAllocation fail(513);  // one more than the set-up makes
+    const FailAllocation fail(512);  // one more than the set-up makes
     SetUpMemory(*ws);
-    EXPECT_EQ(allocationsSoFar, 513);
-    EXPECT_NE(ws->traceStack, nullptr);
+    EXPECT_EQ(test::NothrowAllocationsSoFar(), 512);
     EXPECT_EQ(StateAt(*ws, 0xFFFF), AddressState::Unloaded);
+    // The tracer's stack waits until a trace needs it.
+    EXPECT_EQ(ws->traceStack, nullptr);
+}
+
+TEST(MemorySetUp, TraceStackComesWithTheFirstTraceAndItsFailureStopsWith203) {
+    auto ws = std::make_unique<Workspace>();
+    SetUpMemory(*ws);
+    SetByte(*ws, 0x1000, 0x39);  // RTS
+    SetState(*ws, 0x1000, AddressState::Loaded);
+    ws->codeList[0] = 0x1000;
+    ws->codeCount = 1;
+    {
+        const FailAllocation fail(0);
+        try {
+            RunAnalysis(*ws);
+            ADD_FAILURE() << "the trace went on without its stack";
+        } catch (const RunStop& stop) {
+            EXPECT_EQ(stop.status, 203);
+            EXPECT_EQ(stop.message, "Run-time error 203 : not enough memory for the trace");
+        }
+    }
+    // Nothing was traced; now the stack is had, and the trace takes place.
+    EXPECT_EQ(ws->traceStack, nullptr);
+    EXPECT_EQ(StateAt(*ws, 0x1000), AddressState::Loaded);
+    {
+        const FailAllocation fail(1);
+        RunAnalysis(*ws);
+        EXPECT_EQ(test::NothrowAllocationsSoFar(), 1);
+    }
+    EXPECT_NE(ws->traceStack, nullptr);
+    EXPECT_EQ(StateAt(*ws, 0x1000), AddressState::JumpTarget);
 }
 
 TEST(MemorySetUp, MemoryComesBeforeTheCommandFile) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -675,6 +676,155 @@ TEST(Tracer, AgreesWithNestedModelOnRandomImages) {
                 << "round " << round << " at " << Hex4(static_cast<std::uint16_t>(a));
         }
     }
+}
+
+// Well-formed code: every branch, call and jump lands on an instruction
+// start, and the code ends in RTS, so that the trace meets no bad opcode
+// and takes its quick way (any order); the states must be the walk's in
+// order all the same. With `flaw` one target is moved off its instruction
+// start somewhere: the warnings are then due, late in the trace, and must
+// come as the walk in order writes them.
+struct WellFormed {
+    std::vector<std::uint16_t> starts;
+    std::vector<std::uint8_t> bytes;
+};
+
+WellFormed MakeWellFormed(std::mt19937& engine, std::size_t count) {
+    auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
+    // Opcodes by kind: plain, conditional branch, data references, ends.
+    const std::uint8_t plain[] = {0x01, 0x08, 0x36, 0x86, 0xCE, 0xA6, 0xAD, 0x3E, 0x6F, 0x8C};
+    const std::uint8_t branches[] = {0x22, 0x26, 0x27, 0x2A, 0x2F};
+    const std::uint8_t data[] = {0x96, 0xB6, 0xDE, 0xFF, 0xB7, 0x97};
+    std::vector<std::uint8_t> ops;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const unsigned roll = random() % 100;
+        ops.push_back(roll < 20   ? branches[random() % sizeof branches]
+                      : roll < 26 ? 0x8D
+                      : roll < 32 ? 0xBD
+                      : roll < 34 ? 0x20
+                      : roll < 36 ? 0x7E
+                      : roll < 38 ? 0x39
+                      : roll < 58 ? data[random() % sizeof data]
+                                  : plain[random() % sizeof plain]);
+    }
+    ops.push_back(0x39);
+    WellFormed code;
+    std::size_t at = 0;
+    for (std::uint8_t op : ops) {
+        code.starts.push_back(static_cast<std::uint16_t>(at));
+        at += static_cast<std::size_t>(1 + OperandLengthOf(ClassOf(op)));
+    }
+    code.bytes.assign(at, 0);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const std::size_t a = code.starts[i];
+        const std::uint8_t op = ops[i];
+        code.bytes[a] = op;
+        const AddrClass c = ClassOf(op);
+        std::uint32_t operand = random();
+        if (c == AddrClass::Relative) {
+            // A start within reach: up to 40 instructions either way.
+            const std::size_t low = i >= 40 ? i - 40 : 0;
+            const std::size_t high = std::min(ops.size() - 1, i + 40);
+            std::size_t t = low + random() % (high - low + 1);
+            auto offset = [&] {
+                return static_cast<std::int64_t>(code.starts[t]) - static_cast<std::int64_t>(a + 2);
+            };
+            while (offset() < -128 || offset() > 127) {
+                t = (t + i) / 2;  // towards the branch itself, which is in reach
+            }
+            operand = static_cast<std::uint32_t>(static_cast<std::uint8_t>(offset())) << 24;
+        } else if (op == 0xBD || op == 0x7E) {
+            operand = static_cast<std::uint32_t>(code.starts[random() % ops.size()]) << 16;
+        }
+        for (int k = 1; k <= OperandLengthOf(c); ++k) {
+            code.bytes[a + static_cast<std::size_t>(k)] =
+                static_cast<std::uint8_t>(operand >> (32 - 8 * k));
+        }
+    }
+    return code;
+}
+
+TEST(Tracer, QuickWayGivesTheStatesOfTheWalkInOrder) {
+    std::mt19937 engine(6809);
+    auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
+    int clean = 0;
+    for (int round = 0; round < 120; ++round) {
+        const bool flaw = round % 3 == 2;
+        Machine m;
+        Model model;
+        const std::size_t count = 50 + random() % 3000;
+        WellFormed code = MakeWellFormed(engine, count);
+        // JSR and JMP operands are offsets into the code until placed.
+        const auto base = static_cast<std::uint16_t>(random() % 0x10000);
+        for (std::size_t i = 0; i < code.starts.size(); ++i) {
+            const std::size_t a = code.starts[i];
+            if (code.bytes[a] == 0xBD || code.bytes[a] == 0x7E) {
+                const auto target =
+                    static_cast<std::uint16_t>(base + (code.bytes[a + 1] << 8 | code.bytes[a + 2]));
+                code.bytes[a + 1] = static_cast<std::uint8_t>(target >> 8);
+                code.bytes[a + 2] = static_cast<std::uint8_t>(target);
+            }
+        }
+        // An address past the end of the code, never loaded.
+        const auto outside = static_cast<std::uint16_t>(base + code.bytes.size() + 5);
+        if (flaw) {
+            // Calls late in the code lead to it.
+            for (std::size_t i = code.starts.size() * 3 / 4; i < code.starts.size(); ++i) {
+                const std::size_t a = code.starts[i];
+                if (code.bytes[a] == 0xBD) {
+                    code.bytes[a + 1] = static_cast<std::uint8_t>(outside >> 8);
+                    code.bytes[a + 2] = static_cast<std::uint8_t>(outside);
+                }
+            }
+        }
+        if (code.bytes.size() > 0xFFF0) {
+            continue;
+        }
+        for (std::size_t i = 0; i < code.bytes.size(); ++i) {
+            const auto a = static_cast<std::uint16_t>(base + i);
+            m.Load(a, {code.bytes[i]});
+            model.bytes[a] = code.bytes[i];
+            model.states[a] = S::Loaded;
+        }
+        for (Slot slot : kAllSlots) {
+            SlotOf(*m.ws, slot).state = VectorState::Disabled;
+        }
+        // An entry at the start, and a few more instruction starts.
+        std::vector<std::uint16_t> codeEntries = {base};
+        std::vector<std::uint16_t> subrEntries;
+        for (int i = 0; i < 4; ++i) {
+            const auto a =
+                static_cast<std::uint16_t>(base + code.starts[random() % code.starts.size()]);
+            (random() % 2 ? codeEntries : subrEntries).push_back(a);
+        }
+        for (std::uint16_t a : codeEntries) {
+            m.Code(a);
+            model.Jump(a);
+        }
+        if (flaw) {
+            subrEntries.push_back(outside);  // the last entry of all is bad
+        }
+        for (std::uint16_t a : subrEntries) {
+            m.Subr(a);
+            model.Sub(a);
+        }
+        const std::string label = "round " + std::to_string(round) + " at " + Hex4(base);
+        // No instruction starts at FFFE or FFFF: code that wraps there is bad.
+        const bool wrapsBadly = std::any_of(code.starts.begin(), code.starts.end(), [&](auto a) {
+            return static_cast<std::uint16_t>(base + a) >= 0xFFFE;
+        });
+        if (!flaw && !wrapsBadly) {
+            ASSERT_TRUE(model.warnings.empty()) << label;
+        }
+        clean += model.warnings.empty() ? 1 : 0;
+        ASSERT_EQ(m.Run(), Warnings(model.warnings)) << label;
+        for (std::uint32_t a = 0; a <= 0xFFFF; ++a) {
+            ASSERT_EQ(StateAt(*m.ws, static_cast<std::uint16_t>(a)), model.states[a])
+                << label << ", address " << Hex4(static_cast<std::uint16_t>(a));
+        }
+    }
+    EXPECT_GT(clean, 60) << "rounds without a warning";
+    EXPECT_LT(clean, 85) << "rounds with warnings";
 }
 
 }  // namespace

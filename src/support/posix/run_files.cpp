@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/interrupted.h"
+#include "support/posix/interrupted.h"
 
 namespace dadaze {
 

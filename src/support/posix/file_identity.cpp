@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "support/interrupted.h"
+#include <cerrno>
+
+#include "support/posix/interrupted.h"
 
 namespace dadaze {
 
@@ -33,6 +35,18 @@ bool IdentityOfName(const std::string& path, FileIdentity& identity) {
     }
     Fill(info, identity);
     return true;
+}
+
+// A name that runs through something that is not a folder, or a symbolic
+// link whose target does not exist (the listing does exist), leads nowhere.
+// A plain "no such file" does not count: the name was found a moment ago.
+bool NameLeadsNowhere(const std::string& path, int error) {
+    if (error == ENOTDIR) {
+        return true;
+    }
+    struct stat info {};
+    return error == ENOENT && RetryInterrupted([&] { return ::lstat(path.c_str(), &info); }) == 0 &&
+           S_ISLNK(info.st_mode);
 }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "support/interrupted.h"
+#include "support/posix/interrupted.h"
 
 namespace dadaze {
 

@@ -1,0 +1,92 @@
+#include "support/system_io.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "support/posix/interrupted.h"
+
+namespace dadaze {
+
+namespace {
+
+// Blocks until the descriptor is ready for `events`; false when even waiting fails.
+bool WaitUntilReady(int fd, short events) {
+    pollfd request{fd, events, 0};
+    return RetryInterrupted([&] { return ::poll(&request, 1, -1); }) >= 0;
+}
+
+bool NotReadyYet(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+}  // namespace
+
+int CloseDescriptor(int fd) {
+    const int result = ::close(fd);
+    return (result != 0 && errno == EINTR) ? 0 : result;
+}
+
+int StandardOutputHandle() {
+    return STDOUT_FILENO;
+}
+
+int StandardErrorHandle() {
+    return STDERR_FILENO;
+}
+
+std::ptrdiff_t WriteSome(int handle, const char* data, std::size_t count) {
+    for (;;) {
+        const ssize_t n = RetryInterrupted([&] { return ::write(handle, data, count); });
+        // A descriptor inherited in non-blocking mode (a pipe, a terminal)
+        // is not failing when it is momentarily full: wait until it drains.
+        if (n < 0 && NotReadyYet(errno)) {
+            const int error = errno;
+            if (WaitUntilReady(handle, POLLOUT)) {
+                continue;
+            }
+            errno = error;
+        }
+        return n;
+    }
+}
+
+std::ptrdiff_t ReadSome(int handle, char* into, std::size_t count) {
+    for (;;) {
+        const ssize_t n = RetryInterrupted([&] { return ::read(handle, into, count); });
+        if (n < 0 && NotReadyYet(errno)) {
+            const int error = errno;
+            if (WaitUntilReady(handle, POLLIN)) {
+                continue;
+            }
+            errno = error;
+        }
+        return n;
+    }
+}
+
+int OpenForReading(const char* path) {
+    return RetryInterrupted([&] { return ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC); });
+}
+
+bool SkipForward(int handle, long count) {
+    return RetryInterrupted([&] { return ::lseek(handle, count, SEEK_CUR); }) >= 0;
+}
+
+int CloseFile(int handle) {
+    return CloseDescriptor(handle);
+}
+
+bool IsMediumFull(int error) {
+    // An exhausted disk quota is the same to the user as a full disk.
+    return error == ENOSPC || error == EDQUOT;
+}
+
+std::string ErrorText(int error) {
+    return std::strerror(error);
+}
+
+}  // namespace dadaze
