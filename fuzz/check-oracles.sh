@@ -46,17 +46,17 @@ fault line-numbers-off-by-one src/commandfile/directives.cpp "command_file_fuzze
   'PutLine(*ws.console, std::to_string(lineNumber));' \
   'PutLine(*ws.console, std::to_string(lineNumber + 1));'
 fault data-overlap-never-reported src/commandfile/image_loader.cpp "command_file_fuzzer prompt_fuzzer" \
-  'overlap = true;' \
-  'overlap = false;'
-fault lookup-takes-last-match src/support/dos_names.cpp "command_file_fuzzer" \
+  'overlap = overlap || AnyLoaded(states.first(bytes.size()));' \
+  'overlap = overlap && AnyLoaded(states.first(bytes.size()));'
+fault lookup-takes-last-match src/support/posix/dos_names.cpp "command_file_fuzzer" \
   '(!best || entryName < *best)' \
   '(!best || entryName > *best)'
-fault bsr-traced-as-branch src/analysis/tracer.cpp "image_fuzzer command_file_fuzzer" \
-  'return {false, true, RelativeTarget(ws, a), MarkRule::Subroutine};' \
-  'return {false, true, RelativeTarget(ws, a), MarkRule::Jump};'
-fault stray-blank-in-asm-only src/lister/listing.cpp "image_fuzzer command_file_fuzzer" \
-  'return AppendAddressField(at, ws, address, true, showAddresses);' \
-  'return AppendAddressField(showAddresses ? at : AppendText(at, " "), ws, address, true, showAddresses);'
+fault bsr-traced-as-branch src/analysis/opcode_flow.h "image_fuzzer command_file_fuzzer" \
+  'case Flow::CallRelative:' \
+  'case Flow::CallRelative: entry.naming = Naming::Jump; entry.marks = true; break;'
+fault stray-blank-in-asm-only src/lister/line_assembly.h "image_fuzzer command_file_fuzzer" \
+  'char* const label = at + (showAddresses ? 7 : 0);' \
+  'char* const label = at + (showAddresses ? 7 : 1);'
 fault data-block-one-byte-late src/lister/listing.cpp "image_fuzzer command_file_fuzzer" \
   'if (!IsData(state)) {' \
   'if (!IsData(state) && !IsData(StateAt(ws, static_cast<std::uint16_t>(address - 1)))) {'
@@ -66,15 +66,15 @@ fault warning-without-cr src/analysis/tracer.cpp "image_fuzzer command_file_fuzz
 fault five-digit-addresses src/commandfile/directives.cpp "command_file_fuzzer" \
   'if (token.empty() || token.size() > 4) {' \
   'if (token.empty() || token.size() > 5) {'
-fault subroutine-labels-with-l src/lister/instruction_line.cpp "image_fuzzer command_file_fuzzer" \
-  'constexpr char kLabelPrefixes[] = "    D_  S_L_  ";' \
-  'constexpr char kLabelPrefixes[] = "    D_  L_L_  ";'
+fault subroutine-labels-with-l src/lister/line_assembly.h "image_fuzzer command_file_fuzzer" \
+  '{WordOf("S_"), ~TextWord{0}},' \
+  '{WordOf("L_"), ~TextWord{0}},'
 fault ignored-block-511-zeros src/support/bin_file.cpp "prompt_fuzzer" \
   'file.blockLength = static_cast<std::int16_t>(kBinBlockSize);' \
   'file.blockLength = static_cast<std::int16_t>(kBinBlockSize - 1);'
 fault seek-511-forward src/support/bin_file.cpp "prompt_fuzzer" \
-  'if (!file.platform->skip(file.handle, static_cast<off_t>(kBinBlockSize))) {' \
-  'if (!file.platform->skip(file.handle, static_cast<off_t>(kBinBlockSize - 1))) {'
+  'if (!file.platform->skip(file.handle, static_cast<long>(kBinBlockSize))) {' \
+  'if (!file.platform->skip(file.handle, static_cast<long>(kBinBlockSize - 1))) {'
 fault answer-echoed-lower-case src/support/bin_file.cpp "prompt_fuzzer" \
   'PutChar(console, answer);' \
   'PutChar(console, static_cast<char>(answer | 0x20));'
@@ -87,18 +87,24 @@ fault lower-case-answers-ignored src/support/bin_file.cpp "prompt_fuzzer" \
 fault overflow-at-exact-end src/commandfile/image_loader.cpp "command_file_fuzzer prompt_fuzzer" \
   'if (wrapped && address != 0) {' \
   'if (wrapped) {'
-fault key-sequence-eats-next-byte src/support/keyboard.cpp "key_fuzzer" \
+fault key-sequence-eats-next-byte src/support/key_scan.cpp "key_fuzzer" \
   'return {IsFinal(bytes[at]) ? at + 1 : at, 0};' \
   'return {IsFinal(bytes[at]) ? at + 1 : at + 1, 0};'
-fault conditional-branch-ends-path src/analysis/tracer.cpp "image_fuzzer command_file_fuzzer" \
-  'return {false, true, RelativeTarget(ws, a), MarkRule::Jump};' \
-  'return {true, true, RelativeTarget(ws, a), MarkRule::Jump};'
-fault data-reference-over-code src/analysis/tracer.cpp "image_fuzzer command_file_fuzzer" \
-  'if (StateAt(ws, address) == AddressState::Loaded) {' \
-  'if (StateAt(ws, address) != AddressState::Unloaded) {'
-fault jump-label-over-subroutine src/analysis/tracer.cpp "image_fuzzer command_file_fuzzer" \
-  'if (state != AddressState::SubrEntry && state != AddressState::VectorEntry) {' \
-  'if (state != AddressState::VectorEntry) {'
+fault conditional-branch-ends-path src/analysis/opcode_flow.h "image_fuzzer command_file_fuzzer" \
+  'case Flow::Branch:' \
+  'case Flow::Branch: entry.ends = true;'
+fault data-reference-over-code src/analysis/opcode_flow.h "image_fuzzer command_file_fuzzer" \
+  'at(S::Loaded).state = S::DataRef;' \
+  'at(S::Loaded).state = S::DataRef; at(S::Code).state = S::DataRef;'
+fault subroutine-mark-keeps-jump-label src/analysis/opcode_flow.h "image_fuzzer command_file_fuzzer" \
+  'at(S::JumpTarget).state = S::SubrEntry;' \
+  ''
+fault any-order-walk-drops-targets src/analysis/any_order_trace.cpp "image_fuzzer command_file_fuzzer" \
+  'depth += outcome.toTrace;' \
+  'depth += 0 * outcome.toTrace;'
+fault undo-keeps-traced-states src/analysis/any_order_trace.cpp "image_fuzzer command_file_fuzzer" \
+  'state = std::min(state, AddressState::Loaded);' \
+  'state = std::min(state, AddressState::Code);'
 fault nmi-vector-read-at-fffa src/analysis/tracer.cpp "image_fuzzer command_file_fuzzer" \
   'ResolveVectorsFromImage(ws, ws.nmiSlot, 0xFFFC);' \
   'ResolveVectorsFromImage(ws, ws.nmiSlot, 0xFFFA);'
