@@ -1,21 +1,31 @@
-// Arbitrary bytes as a command file, run in-process from the command line on.
-// The run takes place in a scratch folder that holds a few small images (and
-// a FIFO, a symbolic link loop, a directory) for LOAD lines to name. The
-// fuzzer works out on its own which bytes the LOAD lines must bring into
-// memory and checks the listing against that, the console against the
-// program's messages, and the exit status.
+// Arbitrary bytes as a command file, run in-process through the driver from
+// the command line on, in a scratch tree on tmpfs (see SetUpTree) whose
+// images LOAD lines can name in many ways. Each input picks, by a hash of its
+// bytes, how the program is called: with no listing name (the listing goes
+// to the console), a .LST-like name or an .ASM one in various letter cases,
+// the listing file new or there before with older text; now and then a call
+// that must only give the usage text or fail to open a file. A LOAD that
+// names the listing file (or cannot tell whether it does, while the file
+// holds text) must stop the run with status 4 and leave the file as it was.
+//
+// The oracle works everything out with the reference models, none of which
+// uses the product's code: which bytes each LOAD brings in (its own name
+// resolution), the messages of the command-file phase with their line
+// numbers and names, the trace with its exact warnings, and the listing
+// byte for byte. The console, the listing file, the exit status and the
+// files left behind must equal what the models give; an .ASM listing must
+// equal the address-column listing without its column.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,249 +34,423 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "harness.h"
 #include "oracle.h"
-#include "support/dos_names.h"
+#include "ref_commands.h"
+#include "ref_listing.h"
+#include "ref_names.h"
+#include "ref_trace.h"
 #include "support/run_stop.h"
 #include "support/text_stream.h"
 
 namespace {
 
 using namespace dadaze;
+using namespace dadaze::fuzz;
 
 constexpr const char* kCommandName = "CMD";
-constexpr const char* kListingName = "OUT.LST";
 
-std::string scratch;  // the scratch folder, absolute
+std::string root;     // the confined root of every name
+std::string runDir;   // the current folder of the runs, root/run
 int homeFd = -1;      // the folder the fuzzer was started in
+RefMachine* machine;  // the model's memory, reused from run to run
+bool show = false;    // DADAZE_FUZZ_SHOW set: each run's console goes to standard error
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    fuzz::Require(fd >= 0, "cannot create a scratch file");
-    fuzz::Require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
-                  "cannot write a scratch file");
-    ::close(fd);
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return bytes;
-    }
-    char block[4096];
-    ssize_t n;
-    while ((n = ::read(fd, block, sizeof block)) > 0) {
-        bytes.append(block, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
-std::string Ramp(int count) {
-    std::string bytes;
-    for (int i = 0; i < count; ++i) {
-        bytes.push_back(static_cast<char>(i));
+std::string Pattern(std::size_t length, unsigned multiplier, unsigned offset) {
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<char>((i * multiplier + offset) & 0xFF);
     }
     return bytes;
 }
 
-// The images, as names and bytes; a LOAD line reaches them by any letter case.
-const std::vector<std::pair<std::string, std::string>>& Images() {
-    static const std::vector<std::pair<std::string, std::string>> images = {
-        {"code.bin", std::string("\x8E\x01\xFF\xCE\x10\x20\x96\x40\xA7\x00\xC6\x08\xBD\x10\x14\x5A"
-                                 "\x26\xFA\x20\xFE\xB6\x10\x1C\x39\x00\x01\x02\x03\x41\x42\x43\x44"
-                                 "\x45\x46\x47\x48\x49\x4A",
-                                 38)},
-        {"ramp.bin", Ramp(256)},
-        {"vectors.bin", std::string("\x10\x00\x10\x03\x10\x0C\x10\x12", 8)},
-        {"one.bin", std::string("\x39", 1)},
-        {"empty.bin", std::string()},
-        {"Mixed.Bin", std::string("\x01", 1)},
-        {"mixed.bin", std::string("\x02", 1)},
-        {"sub/Deep.bin", std::string("\x7E\x00\x00", 3)},
-    };
-    return images;
+// Bytes that decode as random instructions, a good share of them branches and calls.
+std::string RandomCode(std::size_t length) {
+    std::string bytes(length, '\0');
+    std::uint32_t state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 16);
+    }
+    return bytes;
 }
 
-void RemoveScratch() {
-    if (!scratch.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
+// The scratch tree. Letter cases vary on purpose: several entries differ only
+// in case (the first in byte order must be taken), one name exists exactly
+// in upper case (it must win), two folders differ in case (a name goes on in
+// the first of them only). No folder is a link, so ".." is the path's parent.
+// lst.link leads to OUT.LST, which is there only when that is the listing.
+void SetUpTree() {
+    const std::string r = root + "/";
+    WriteFileOrFail(r + "top.bin", std::string("\x20\xFE", 2));
+    MakeFolderOrFail(runDir);
+    const std::string d = runDir + "/";
+    WriteFileOrFail(d + "code.bin", std::string("\x8E\x01\xFF\xCE\x10\x20\x96\x40\xA7\x00\xC6\x08"
+                                                "\xBD\x10\x14\x5A\x26\xFA\x20\xFE\xB6\x10\x1C\x39"
+                                                "\x00\x01\x02\x03\x41\x42\x43\x44\x45\x46\x47\x48"
+                                                "\x49\x4A",
+                                                38));
+    WriteFileOrFail(d + "calls.bin", std::string("\x8D\x03\x7E\x00\x00\xBD\x00\x0A\x39\x00\x8D"
+                                                 "\xFC\x39",
+                                                 13));
+    WriteFileOrFail(d + "ramp.bin", Pattern(256, 1, 0));
+    WriteFileOrFail(d + "vectors.bin", std::string("\x10\x00\x10\x03\x10\x0C\x10\x12", 8));
+    WriteFileOrFail(d + "one.bin", std::string("\x39", 1));
+    WriteFileOrFail(d + "empty.bin", "");
+    WriteFileOrFail(d + "Mixed.Bin", std::string("\x01\x01", 2));
+    WriteFileOrFail(d + "mIxed.bin", std::string("\x02", 1));
+    WriteFileOrFail(d + "mixed.bin", std::string("\x03\x03\x03", 3));
+    WriteFileOrFail(d + "UP.BIN", std::string("\x04", 1));
+    WriteFileOrFail(d + "Up.bin", std::string("\x05\x05", 2));
+    WriteFileOrFail(d + "up.bin", std::string("\x06\x06\x06", 3));
+    MakeFolderOrFail(d + "Sub");
+    WriteFileOrFail(d + "Sub/deep.BIN", std::string("\x7E\x00\x00", 3));
+    MakeFolderOrFail(d + "Sub/Inner");
+    WriteFileOrFail(d + "Sub/Inner/x.bin", std::string("\x86\x07\x97\x00\x20\xFE", 6));
+    MakeFolderOrFail(d + "sub");
+    WriteFileOrFail(d + "sub/Deep.bin", std::string("\xBD\x00\x00\x39", 4));
+    WriteFileOrFail(d + "sub/only.bin", std::string("\x01", 1));
+    // A chain of calls to the next instruction: the trace nests 32,768 deep.
+    std::string chain;
+    for (int i = 0; i < 32768; ++i) {
+        chain += std::string("\x8D\x00", 2);
+    }
+    WriteFileOrFail(d + "full.bin", chain);
+    WriteFileOrFail(d + "over.bin", Pattern(65537, 13, 7));
+    WriteFileOrFail(d + "rand.bin", RandomCode(4096));
+    WriteFileOrFail(d + "monitor.bin", ReadFileOrFail(DADAZE_SOURCE_DIR "/examples/monitor.bin"));
+    MakeFolderOrFail(d + "dir.bin");
+    if (::mkfifo((d + "pipe").c_str(), 0644) != 0 || ::symlink("loop", (d + "loop").c_str()) != 0 ||
+        ::symlink("code.bin", (d + "link.bin").c_str()) != 0 ||
+        ::symlink("nowhere", (d + "dangling").c_str()) != 0 ||
+        ::symlink("OUT.LST", (d + "lst.link").c_str()) != 0) {
+        HarnessFailure("cannot make the FIFO and links of the scratch tree");
     }
 }
 
-void SetUpScratch() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dadaze-fuzz-XXXXXX";
-    fuzz::Require(::mkdtemp(pattern.data()) != nullptr, "cannot make the scratch folder");
-    scratch = pattern;
-    std::atexit(RemoveScratch);
-    fuzz::Require(::mkdir((scratch + "/sub").c_str(), 0755) == 0, "cannot make sub");
-    for (const auto& [name, bytes] : Images()) {
-        WriteBytes(scratch + "/" + name, bytes);
+enum class Call { Listing, Usage, NoCommandFile, ListingRefused };
+
+struct Shape {
+    Call call = Call::Listing;
+    std::vector<std::string> arguments;
+    std::string listingFile;     // created in runDir; empty: the listing goes to the console
+    bool listingExists = false;  // the listing file is there before the run, with old text
+};
+
+constexpr std::string_view kOldListing = "an older listing\r\n";
+constexpr const char* kHardLink = "HARD.LNK";  // made to an existing listing file
+
+// Listing names and how the program must be called; most inputs list.
+Shape ShapeFor(std::string_view input) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : input) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     }
-    fuzz::Require(::mkfifo((scratch + "/pipe").c_str(), 0644) == 0, "cannot make the FIFO");
-    fuzz::Require(::symlink("loop", (scratch + "/loop").c_str()) == 0, "cannot make the loop");
-    fuzz::Require(::symlink("code.bin", (scratch + "/link.bin").c_str()) == 0,
-                  "cannot make the link");
-    homeFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    fuzz::Require(homeFd >= 0, "cannot hold the starting folder");
-}
-
-std::set<std::string> ScratchEntries() {
-    std::set<std::string> names;
-    DIR* dir = ::opendir(scratch.c_str());
-    fuzz::Require(dir != nullptr, "cannot list the scratch folder");
-    while (const dirent* entry = ::readdir(dir)) {
-        names.insert(entry->d_name);
+    static const char* const kListings[] = {"OUT.LST", "OUT.ASM",  "out.asm",     "x.Asm",
+                                            ".ASM",    "OUT.ASMX", "Prog.asm.txt"};
+    const unsigned pick = hash % 64;
+    if (pick < 7) {
+        return {Call::Listing, {kCommandName}, ""};
     }
-    ::closedir(dir);
-    return names;
+    if (pick < 10) {
+        return {Call::Listing, {kCommandName, ""}, ""};
+    }
+    if (pick < 56) {
+        const char* name = kListings[pick % 7];
+        return {Call::Listing, {kCommandName, name, "third", "fourth"}, name, (hash >> 8) % 4 == 0};
+    }
+    switch (pick) {
+        case 56:
+            return {Call::Usage, {"/?"}, ""};
+        case 57:
+            return {Call::Usage, {runDir + "/" + kCommandName, "OUT.LST"}, ""};
+        case 58:
+            return {Call::Usage, {"", "OUT.LST"}, ""};
+        case 59:
+            return {Call::NoCommandFile, {"NOCMD", "OUT.LST"}, ""};
+        case 60:
+            return {Call::ListingRefused, {kCommandName, "sub"}, ""};
+        case 61:
+            return {Call::ListingRefused, {kCommandName, "nodir/OUT.LST"}, ""};
+        case 62:
+            return {Call::ListingRefused, {kCommandName, kCommandName}, ""};
+        default:
+            return {Call::Listing, {kCommandName, "OUT.LST"}, "OUT.LST"};
+    }
 }
 
-bool IsSeparator(char c) {
-    return c == ' ' || c == '\t' || c == ',';
+bool ShowsAddresses(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2 || arguments[1].size() < 5) {
+        return true;
+    }
+    std::string tail = arguments[1].substr(arguments[1].size() - 4);
+    for (char& c : tail) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return tail != ".ASM";
 }
 
-std::string Token(std::string_view line, std::size_t& at) {
-    std::string token;
-    for (; at < line.size() && !IsSeparator(line[at]); ++at) {
-        char c = line[at];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
+void CheckUsage(const std::string& console) {
+    static const char* const kLines[] = {"",
+                                         nullptr,
+                                         "",
+                                         "Usage :   DADAZE  Command_File  [Output_File]",
+                                         "",
+                                         "Command file example/format :",
+                                         "",
+                                         "* Load 0000-3FFF binary image",
+                                         "LOAD  c:\\xyz\\image1.bin",
+                                         "* Load A000-BFFF binary image",
+                                         "LOAD  c:\\xyz\\image2.bin  A000",
+                                         "* Explicitly define some special addresses",
+                                         "RST  0000",
+                                         "NMI  1F46",
+                                         "SWI  A90C",
+                                         "* Explicitly define some code & subr addresses",
+                                         "CODE  08E7 09A3 118E",
+                                         "SUBR  0344 08AA",
+                                         "CODE  A204 A3F5"};
+    std::size_t at = 0;
+    for (const char* line : kLines) {
+        const std::size_t end = console.find("\r\n", at);
+        Require(end != std::string::npos, "the usage text has all its lines");
+        const std::string_view shown(console.data() + at, end - at);
+        if (line == nullptr) {
+            const std::string_view title = "MC6800 Disassembler V2.0";
+            Require(shown.substr(0, title.size()) == title, "the usage text's title line");
+            Require(shown.find('\r') == std::string_view::npos, "a bare CR in the title line");
+        } else {
+            RequireEqual(shown, line, "a line of the usage text");
         }
-        if (token.size() < 80) {
-            token.push_back(c);
-        }
+        at = end + 2;
     }
-    while (at < line.size() && IsSeparator(line[at])) {
-        ++at;
-    }
-    return token;
+    Require(at == console.size(), "nothing after the usage text");
 }
 
-bool GoodAddress(const std::string& token, std::uint16_t& address) {
-    if (token.empty() || token.size() > 4) {
+// The listing files that any shape may leave; all are removed before a run.
+void RemoveListings() {
+    for (const char* name : {"OUT.LST", "OUT.ASM", "out.asm", "x.Asm", ".ASM", "OUT.ASMX",
+                             "Prog.asm.txt", kHardLink}) {
+        RemoveFileIfPresent(runDir + "/" + name);
+    }
+}
+
+struct Snapshot {
+    std::set<std::string> top;
+    std::set<std::string> run;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot TakeSnapshot() {
+    return {EntriesOf(root), EntriesOf(runDir)};
+}
+
+struct Outcome {
+    int status = -1;
+    bool stopped = false;  // the run ended early, as a platform failure does
+    std::string console;
+};
+
+// The run as the program's main makes it: an early stop shows the console
+// text that waits, then the stop's message on a line of its own.
+Outcome RunProgram(const std::vector<std::string>& arguments) {
+    Outcome outcome;
+    auto console = std::make_unique<TextOut>();
+    OpenTextOutCapture(*console, outcome.console);
+    const std::set<int> descriptors = OpenDescriptors();
+    try {
+        outcome.status = RunDadaze(arguments, *console);
+        FlushTextOut(*console);
+        if (outcome.status == 0 || outcome.status == 2) {
+            Require(OpenDescriptors() == descriptors, "a finished run leaves no file open");
+        } else {
+            CloseDescriptorsBut(descriptors);  // a run that did not start: the process ends
+        }
+    } catch (const RunStop& stop) {
+        // The program would end here, and the system close its files.
+        CloseDescriptorsBut(descriptors);
+        FlushTextOut(*console);
+        if (MediumNearlyFull(root)) {
+            errno = ENOSPC;
+            HarnessFailure("the scratch medium is full (the run stopped with " +
+                           std::to_string(stop.status) + ")");
+        }
+        if (!stop.message.empty()) {
+            if (!outcome.console.empty() && outcome.console.back() != '\n') {
+                outcome.console += "\r\n";
+            }
+            outcome.console += stop.message + "\r\n";
+        }
+        outcome.status = stop.status;
+        outcome.stopped = true;
+    }
+    return outcome;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void Leave() {
+    if (::fchdir(homeFd) != 0) {
+        HarnessFailure("cannot go back to the starting folder");
+    }
+}
+
+// False when the input names a file outside the confined root and is not run.
+bool CheckListingRun(const std::string& input, const Shape& shape) {
+    const bool toFile = !shape.listingFile.empty();
+    const std::string listingPath = toFile ? runDir + "/" + shape.listingFile : "";
+    const std::string before = shape.listingExists ? std::string(kOldListing) : "";
+    // The listing file is created (not yet emptied) before the command file
+    // is read, so a LOAD may name it; the model looks the names up in that
+    // state, and a name that leads to it stops the run.
+    if (toFile) {
+        WriteFileOrFail(listingPath, before);
+        if (shape.listingExists &&
+            ::link(listingPath.c_str(), (runDir + "/" + kHardLink).c_str())) {
+            HarnessFailure("cannot link to the listing file");
+        }
+    }
+    ResetMachine(*machine);
+    const RefCommandRun commands = RefReadCommandFile(
+        input,
+        [&listingPath](std::string_view name) {
+            ImageLookup image = LookUpImage(name, runDir, root);
+            if (!listingPath.empty() && !image.path.empty() && SameFile(image.path, listingPath)) {
+                image.found = NameFound::Output;
+            }
+            return image;
+        },
+        *machine);
+    if (toFile && !shape.listingExists) {
+        RemoveFileIfPresent(listingPath);
+    }
+    if (commands.outside) {
+        if (show) {
+            std::fprintf(stderr, "== not run: a LOAD name leads outside %s\n", root.c_str());
+        }
         return false;
     }
-    unsigned value = 0;
-    for (char c : token) {
-        if (c >= '0' && c <= '9') {
-            value = value * 16 + static_cast<unsigned>(c - '0');
-        } else if (c >= 'A' && c <= 'F') {
-            value = value * 16 + static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return false;
-        }
+    Snapshot expectedFiles = TakeSnapshot();
+    if (toFile) {
+        expectedFiles.run.insert(shape.listingFile);
     }
-    address = static_cast<std::uint16_t>(value);
+
+    const Outcome outcome = RunProgram(shape.arguments);
+    if (show) {
+        std::fprintf(stderr, "== %s %s%s: status %d\n%s", kCommandName,
+                     toFile ? shape.listingFile.c_str() : "(console)",
+                     shape.listingExists ? " (there before)" : "", outcome.status,
+                     outcome.console.c_str());
+    }
+    std::string listing;
+    if (toFile) {
+        Require(ReadFileIfPresent(listingPath, listing), "the listing file was created");
+    }
+    Require(TakeSnapshot() == expectedFiles, "the run made or removed a file");
+    RequireEqual(ReadFileOrFail(runDir + "/" + kCommandName), input,
+                 "the command file is left as it was");
+
+    // An input that is the listing file, or one that cannot be told apart
+    // from a listing that holds data, keeps the listing from being written.
+    if (commands.listingIsInput || (!before.empty() && commands.undecidedLookup)) {
+        Require(outcome.stopped, "the run stops when the listing file may be an input");
+        RequireSameText(
+            outcome.console,
+            commands.console + " Error - Could not open file : " + shape.listingFile + "\r\n",
+            "the console of a run whose listing may be an input");
+        Require(outcome.status == 4, "exit status 4 when the listing may be an input");
+        RequireEqual(listing, before, "a listing file that may be an input is left as it was");
+        return true;
+    }
+    Require(!outcome.stopped, "the run stopped");
+
+    RefAnalyse(*machine);
+    const std::string withColumn = ExpectedListing(*machine, true);
+    std::string expectedListing = withColumn;
+    if (!ShowsAddresses(shape.arguments)) {
+        const std::optional<std::string> stripped = StripAddressColumn(withColumn);
+        Require(stripped.has_value(), "the model's listing has its address column");
+        RequireSameText(ExpectedListing(*machine, false), *stripped,
+                        "the model's two listings agree");
+        expectedListing = *stripped;
+    }
+    const std::string messages = commands.console + WarningLines(*machine);
+    const std::string note = commands.sourceErrors ? "NB. Source error(s) detected.\r\n" : "";
+    RequireSameText(outcome.console, messages + (toFile ? "" : expectedListing) + note,
+                    "the console against the models");
+    if (toFile) {
+        RequireSameText(listing, expectedListing, "the listing file against the models");
+    }
+    Require(outcome.status == (commands.sourceErrors ? 2 : 0),
+            "exit status 0 or 2 as the models say");
+    const ConsoleSummary summary = CheckConsole(messages + note);
+    Require(summary.sawError == commands.sourceErrors, "errors on the console");
+    CheckListing(withColumn, *machine, true);
     return true;
 }
 
-// A name that could leave the scratch folder (absolute, or through "..") is
-// not run: it would read whatever the machine holds.
-bool StaysInScratch(std::string name) {
-    for (char& c : name) {
-        if (c == '\\') {
-            c = '/';
-        }
+void CheckRefusedRun(const std::string& input, const Shape& shape) {
+    const Snapshot before = TakeSnapshot();
+    const Outcome outcome = RunProgram(shape.arguments);
+    Require(!outcome.stopped, "the run stopped");
+    Require(TakeSnapshot() == before, "a run that fails to start makes no file");
+    RequireEqual(ReadFileOrFail(runDir + "/" + kCommandName), input,
+                 "the command file is left as it was");
+    switch (shape.call) {
+        case Call::Usage:
+            CheckUsage(outcome.console);
+            Require(outcome.status == 1, "exit status 1 with the usage text");
+            break;
+        case Call::NoCommandFile:
+            RequireSameText(outcome.console, " Error - Could not open file : NOCMD\r\n",
+                            "the message of a missing command file");
+            Require(outcome.status == 3, "exit status 3 without a command file");
+            break;
+        case Call::ListingRefused:
+            RequireSameText(outcome.console,
+                            " Error - Could not open file : " + shape.arguments[1] + "\r\n",
+                            "the message of a listing that cannot be created");
+            Require(outcome.status == 4, "exit status 4 without a listing file");
+            break;
+        case Call::Listing:
+            break;
     }
-    if (name.size() >= 2 && name[1] == ':' &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-        name.erase(0, 2);
-    }
-    return name.find("..") == std::string::npos && (name.empty() || name[0] != '/');
-}
-
-// The memory that the LOAD lines of `text` must leave, or false when a LOAD
-// name points outside the scratch folder. Runs with the scratch folder current.
-bool ExpectLoads(std::string_view text, fuzz::ExpectedMemory& memory) {
-    text = text.substr(0, text.find('\x1A'));
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find('\r', at), text.size());
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        if (end < text.size() && at < text.size() && text[at] == '\n') {
-            ++at;
-        }
-        line = line.substr(0, 128);
-        std::size_t position = 0;
-        const std::string first = Token(line, position);
-        if (first.empty()) {
-            continue;
-        }
-        const char key = (first.size() >= 2 && first[0] == 'S') ? first[1] : first[0];
-        if (key != 'L') {
-            continue;
-        }
-        const std::string name = Token(line, position);
-        const std::string addressToken = Token(line, position);
-        std::uint16_t address = 0;
-        if (!addressToken.empty() && !GoodAddress(addressToken, address)) {
-            continue;
-        }
-        if (!StaysInScratch(name)) {
-            return false;
-        }
-        const std::optional<std::string> path = FindDosName(name);
-        struct stat info {};
-        if (!path || ::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            continue;
-        }
-        for (char c : ReadBytes(*path)) {
-            memory.bytes[address] = static_cast<std::uint8_t>(c);
-            memory.loaded[address] = true;
-            ++address;
-        }
-    }
-    return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetUpScratch();
+    root = MakeScratchRoot().path;
+    runDir = root + "/run";
+    SetUpTree();
+    machine = new RefMachine;
+    show = std::getenv("DADAZE_FUZZ_SHOW") != nullptr;
+    homeFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (homeFd < 0) {
+        HarnessFailure("cannot hold the starting folder");
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    fuzz::Require(::chdir(scratch.c_str()) == 0, "cannot enter the scratch folder");
-    ::unlink(kListingName);
-    WriteBytes(kCommandName, input);
-    const std::set<std::string> before = ScratchEntries();
-
-    auto memory = std::make_unique<fuzz::ExpectedMemory>();
-    if (!ExpectLoads(input, *memory)) {
-        fuzz::Require(::fchdir(homeFd) == 0, "cannot leave the scratch folder");
-        return -1;
+    const Shape shape = ShapeFor(input);
+    if (::chdir(runDir.c_str()) != 0) {
+        HarnessFailure("cannot enter the scratch folder");
     }
-
-    std::string consoleText;
-    auto console = std::make_unique<TextOut>();
-    OpenTextOutCapture(*console, consoleText);
-    int status = -1;
-    try {
-        status = RunDadaze({kCommandName, kListingName}, *console);
-        FlushTextOut(*console);
-    } catch (const RunStop& stop) {
-        FlushTextOut(*console);
-        std::fprintf(stderr, "%s\n%s\n", consoleText.c_str(), stop.message.c_str());
-        fuzz::Require(false, "the run stopped");
+    RemoveListings();
+    WriteFileOrFail(runDir + "/" + kCommandName, input);
+    bool run = true;
+    if (shape.call == Call::Listing) {
+        run = CheckListingRun(input, shape);
+    } else {
+        CheckRefusedRun(input, shape);
     }
-    const std::string listingText = ReadBytes(kListingName);
-    std::set<std::string> after = ScratchEntries();
-    fuzz::Require(::fchdir(homeFd) == 0, "cannot leave the scratch folder");
-
-    std::set<std::string> expected = before;
-    expected.insert(kListingName);
-    fuzz::Require(after == expected, "the run made or removed a file");
-    fuzz::Require(status == 0 || status == 2, "exit status 0 or 2");
-    const fuzz::ConsoleSummary summary = fuzz::CheckConsole(consoleText);
-    fuzz::Require(summary.sawError == (status == 2), "status 2 exactly when errors were reported");
-    fuzz::Require(summary.sawClosingNote == (status == 2), "the closing note with status 2");
-    fuzz::CheckListing(listingText, *memory);
-    return 0;
+    Leave();
+    return run ? 0 : -1;
 }

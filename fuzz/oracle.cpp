@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/opcode_table.h"
+#include "ref_trace.h"
 
 namespace dadaze::fuzz {
 
@@ -141,30 +142,27 @@ bool IsVectorName(std::string_view s) {
     return s == "RSTLOC" || s == "NMILOC" || s == "SWILOC" || s == "IRQLOC";
 }
 
-// The address field that the final states give `address`: the label, or in an
-// operand "$" and the address, or in a label column six blanks.
-std::string ExpectedField(const Workspace& ws, std::uint16_t address, bool labelMode) {
-    switch (StateAt(ws, address)) {
-        case AddressState::VectorEntry: {
-            const std::pair<const VectorSlot*, const char*> slots[] = {{&ws.rstSlot, "RSTLOC"},
-                                                                       {&ws.nmiSlot, "NMILOC"},
-                                                                       {&ws.swiSlot, "SWILOC"},
-                                                                       {&ws.irqSlot, "IRQLOC"}};
+// The address field that the model's final states give `address`: the
+// label, or in an operand "$" and the address, or in a label column six blanks.
+std::string ExpectedField(const RefMachine& m, std::uint16_t address, bool labelMode) {
+    switch (m.states[address]) {
+        case RefState::VectorEntry: {
+            static constexpr const char* kNames[4] = {"RSTLOC", "NMILOC", "SWILOC", "IRQLOC"};
             // Only a Defined slot names an entry: one left FromImage or
             // Disabled still holds 0000, which must not name an entry there.
-            for (const auto& [slot, name] : slots) {
-                if (slot->state == VectorState::Defined && slot->address == address) {
-                    return name;
+            for (std::size_t v = 0; v < 4; ++v) {
+                if (m.slots[v].state == RefSlotState::Defined && m.slots[v].address == address) {
+                    return kNames[v];
                 }
             }
             Require(false, "a VectorEntry that no slot names");
             return {};
         }
-        case AddressState::SubrEntry:
+        case RefState::SubrEntry:
             return "S_" + Hex(address, 4);
-        case AddressState::JumpTarget:
+        case RefState::JumpTarget:
             return "L_" + Hex(address, 4);
-        case AddressState::DataRef:
+        case RefState::DataRef:
             return "D_" + Hex(address, 4);
         default:
             return labelMode ? std::string(6, ' ') : "$" + Hex(address, 4);
@@ -185,13 +183,13 @@ bool LabelFits(std::string_view label, std::uint16_t address, bool dataLine) {
 }
 
 // An operand that names an address: three blanks, the field, three blanks.
-void CheckOperandField(std::string_view operand, std::uint16_t target, const Workspace* ws) {
+void CheckOperandField(std::string_view operand, std::uint16_t target, const RefMachine* m) {
     Require(operand.size() >= 6 && operand.substr(0, 3) == "   " &&
                 operand.substr(operand.size() - 3) == "   ",
             "operand field blanks");
     const std::string_view field = operand.substr(3, operand.size() - 6);
-    if (ws != nullptr) {
-        RequireEqual(field, ExpectedField(*ws, target, false), "operand field against the states");
+    if (m != nullptr) {
+        RequireEqual(field, ExpectedField(*m, target, false), "operand field against the states");
         return;
     }
     const std::string hex = Hex(target, 4);
@@ -207,15 +205,15 @@ struct Walk {
     std::int32_t previousEnd = 0;  // first address after the last listed byte
     int previousDataCount = 0;     // bytes on the last FCB line
     int emptyLines = 0;            // empty lines since the last listed line
-    std::vector<bool> listed = std::vector<bool>(kEndOfMemory, false);
+    std::vector<char> listed = std::vector<char>(kEndOfMemory, 0);
 };
 
-void ListByte(Walk& walk, const ExpectedMemory& memory, std::int32_t address) {
+void ListByte(Walk& walk, const RefMachine& memory, std::int32_t address) {
     Require(address < kEndOfMemory, "a listed byte past FFFF");
     const auto at = static_cast<std::size_t>(address);
-    Require(memory.loaded[at], "an unloaded address listed");
+    Require((memory.states[at] != RefState::Unloaded), "an unloaded address listed");
     Require(!walk.listed[at], "a byte listed twice");
-    walk.listed[at] = true;
+    walk.listed[at] = 1;
 }
 
 void CheckSpacing(const Walk& walk, Kind kind, std::int32_t address) {
@@ -232,13 +230,13 @@ void CheckSpacing(const Walk& walk, Kind kind, std::int32_t address) {
     Require(walk.emptyLines == expected, "empty lines around a data block");
 }
 
-void CheckDataLine(Walk& walk, const ExpectedMemory& memory, std::uint16_t address,
-                   std::string_view label, std::string_view body, const Workspace* ws) {
+void CheckDataLine(Walk& walk, const RefMachine& memory, std::uint16_t address,
+                   std::string_view label, std::string_view body, const RefMachine* m) {
     constexpr std::string_view kFirst = "FCB     $";
     constexpr std::string_view kNext = ",  $";
     Require(body.substr(0, kFirst.size()) == kFirst, "FCB line begins with FCB");
-    if (ws != nullptr) {
-        RequireEqual(label, ExpectedField(*ws, address, true), "FCB label against the states");
+    if (m != nullptr) {
+        RequireEqual(label, ExpectedField(*m, address, true), "FCB label against the states");
     } else {
         Require(LabelFits(label, address, true), "FCB label");
     }
@@ -253,9 +251,9 @@ void CheckDataLine(Walk& walk, const ExpectedMemory& memory, std::uint16_t addre
         ListByte(walk, memory, next);
         Require(HexValue(body.substr(at, 2)) == memory.bytes[static_cast<std::size_t>(next)],
                 "FCB byte equals memory");
-        if (ws != nullptr) {
-            const AddressState state = StateAt(*ws, static_cast<std::uint16_t>(next));
-            Require(state == AddressState::Loaded || (count == 0 && state == AddressState::DataRef),
+        if (m != nullptr) {
+            const RefState state = m->states[static_cast<std::uint16_t>(next)];
+            Require(state == RefState::Loaded || (count == 0 && state == RefState::DataRef),
                     "FCB byte state");
         }
         ++count;
@@ -272,23 +270,24 @@ void CheckDataLine(Walk& walk, const ExpectedMemory& memory, std::uint16_t addre
     walk.previousEnd = next;
 }
 
-void CheckInstructionLine(Walk& walk, const ExpectedMemory& memory, std::uint16_t address,
-                          std::string_view label, std::string_view body, const Workspace* ws) {
-    Require(memory.loaded[address], "an instruction at an unloaded address");
+void CheckInstructionLine(Walk& walk, const RefMachine& memory, std::uint16_t address,
+                          std::string_view label, std::string_view body, const RefMachine* m) {
+    Require((memory.states[address] != RefState::Unloaded),
+            "an instruction at an unloaded address");
     const std::uint8_t opcode = memory.bytes[address];
     const AddrClass addrClass = ClassOf(opcode);
     Require(addrClass != AddrClass::Undefined, "an instruction line of an undefined opcode");
     Require(address <= 0xFFFD, "an instruction at FFFE or FFFF");
-    const int length = 1 + OperandLengthOf(addrClass);
+    const int length = 1 + RefOperandBytes(opcode);
     for (int i = 0; i < length; ++i) {
         ListByte(walk, memory, address + i);
     }
-    if (ws != nullptr) {
-        const AddressState state = StateAt(*ws, address);
-        Require(state == AddressState::Code || state == AddressState::SubrEntry ||
-                    state == AddressState::JumpTarget || state == AddressState::VectorEntry,
+    if (m != nullptr) {
+        const RefState state = m->states[address];
+        Require(state == RefState::Code || state == RefState::SubrEntry ||
+                    state == RefState::JumpTarget || state == RefState::VectorEntry,
                 "an instruction line at an address not traced");
-        RequireEqual(label, ExpectedField(*ws, address, true),
+        RequireEqual(label, ExpectedField(*m, address, true),
                      "instruction label against the states");
     } else {
         Require(LabelFits(label, address, false), "instruction label");
@@ -302,14 +301,15 @@ void CheckInstructionLine(Walk& walk, const ExpectedMemory& memory, std::uint16_
             Require(operand.empty(), "inherent operand");
             break;
         case AddrClass::Relative:
-            CheckOperandField(operand, static_cast<std::uint16_t>(address + 2 + SignExtend(byte1)),
-                              ws);
+            CheckOperandField(
+                operand, static_cast<std::uint16_t>(address + 2 + static_cast<std::int8_t>(byte1)),
+                m);
             break;
         case AddrClass::Indexed:
             Require(operand == "   $" + Hex(byte1, 2) + ",X", "indexed operand");
             break;
         case AddrClass::Direct:
-            CheckOperandField(operand, byte1, ws);
+            CheckOperandField(operand, byte1, m);
             break;
         case AddrClass::Immediate8:
             Require(operand == "   #$" + Hex(byte1, 2), "immediate operand");
@@ -318,7 +318,7 @@ void CheckInstructionLine(Walk& walk, const ExpectedMemory& memory, std::uint16_
             Require(operand == "   #$" + Hex(byte1, 2) + Hex(byte2, 2), "immediate operand");
             break;
         case AddrClass::Extended:
-            CheckOperandField(operand, static_cast<std::uint16_t>(byte1 * 256 + byte2), ws);
+            CheckOperandField(operand, static_cast<std::uint16_t>(byte1 * 256 + byte2), m);
             break;
         case AddrClass::Undefined:
             break;
@@ -337,6 +337,56 @@ void RequireEqual(std::string_view actual, std::string_view expected, const char
     }
 }
 
+namespace {
+
+// A line for standard error: control characters and bytes above 7E escaped.
+std::string Visible(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+            shown.push_back(c);
+        } else {
+            shown += "\\x";
+            shown.push_back(kDigits[byte >> 4]);
+            shown.push_back(kDigits[byte & 0xF]);
+        }
+    }
+    return shown;
+}
+
+// The piece of `text` from `at` to the end of its line, CR LF included.
+std::string_view LineAt(std::string_view text, std::size_t at) {
+    const std::size_t end = text.find("\r\n", at);
+    return text.substr(at, end == std::string_view::npos ? std::string_view::npos : end + 2 - at);
+}
+
+}  // namespace
+
+void RequireSameText(std::string_view actual, std::string_view expected, const char* what) {
+    if (actual == expected) {
+        return;
+    }
+    std::size_t at = 0;
+    std::size_t lineStart = 0;
+    std::size_t lineNumber = 1;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        if (actual[at] == '\n') {
+            lineStart = at + 1;
+            ++lineNumber;
+        }
+        ++at;
+    }
+    std::fprintf(stderr,
+                 "%s: %zu bytes, expected %zu; they first differ in line %zu (byte %zu):\n"
+                 "  got      \"%s\"\n  expected \"%s\"\n",
+                 what, actual.size(), expected.size(), lineNumber, at,
+                 Visible(LineAt(actual, lineStart)).c_str(),
+                 Visible(LineAt(expected, lineStart)).c_str());
+    Require(false, what);
+}
+
 void Require(bool holds, const char* what) {
     if (!holds) {
         std::fprintf(stderr, "property violated: %s\n", what);
@@ -344,7 +394,8 @@ void Require(bool holds, const char* what) {
     }
 }
 
-void CheckListing(std::string_view listing, const ExpectedMemory& memory, const Workspace* ws) {
+void CheckListing(std::string_view listing, const RefMachine& memory, bool checkLabels) {
+    const RefMachine* m = checkLabels ? &memory : nullptr;
     Walk walk;
     for (std::string_view line : SplitLines(listing, "listing lines end with CR LF")) {
         Require(line.find_first_of("\r\n") == std::string_view::npos, "a bare CR or LF");
@@ -362,17 +413,18 @@ void CheckListing(std::string_view listing, const ExpectedMemory& memory, const 
         const Kind kind = body.substr(0, 4) == "FCB " ? Kind::Data : Kind::Instruction;
         CheckSpacing(walk, kind, address);
         if (kind == Kind::Data) {
-            CheckDataLine(walk, memory, address, label, body, ws);
+            CheckDataLine(walk, memory, address, label, body, m);
         } else {
-            CheckInstructionLine(walk, memory, address, label, body, ws);
+            CheckInstructionLine(walk, memory, address, label, body, m);
         }
         walk.previous = kind;
         walk.emptyLines = 0;
     }
     Require(walk.emptyLines == (walk.previous == Kind::Data ? 1 : 0),
             "empty lines at the end of the listing");
-    for (std::size_t a = 0; a < memory.loaded.size(); ++a) {
-        Require(walk.listed[a] == memory.loaded[a], "every loaded byte listed");
+    for (std::size_t a = 0; a < memory.states.size(); ++a) {
+        Require((walk.listed[a] != 0) == (memory.states[a] != RefState::Unloaded),
+                "every loaded byte listed");
     }
 }
 
