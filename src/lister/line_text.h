@@ -57,12 +57,6 @@ inline std::uint32_t Hex4Word(std::uint16_t value) {
     }
 }
 
-inline char* AppendHex4(char* at, std::uint16_t value) {
-    const std::uint32_t word = Hex4Word(value);
-    std::memcpy(at, &word, 4);
-    return at + 4;
-}
-
 // Up to eight characters held in a register in the order in which they lie
 // in memory, so that a field is put together from pieces without a branch
 // and stored in one go.
@@ -87,33 +81,10 @@ inline TextWord Later(TextWord word, unsigned count) {
     }
 }
 
-// The first `count` characters of the word (0 to 7); zeros after them.
-inline TextWord FirstChars(TextWord word, unsigned count) {
-    const TextWord all = ~TextWord{0};
-    if constexpr (std::endian::native == std::endian::little) {
-        return word & ~(all << (8 * count));
-    } else {
-        return word & ~(all >> (8 * count));
-    }
-}
-
 // The four digits of a 16-bit value as the first characters of a word.
 inline TextWord Hex4Text(std::uint16_t value) {
     const TextWord digits = Hex4Word(value);
     return std::endian::native == std::endian::little ? digits : digits << 32;
-}
-
-// `yes` where `pick` holds, else `no`, computed without a branch: in a
-// listing, what neighbouring lines hold follows no pattern, and a branch
-// would mostly guess wrong.
-inline TextWord Choose(bool pick, TextWord yes, TextWord no) {
-    const TextWord mask = TextWord{0} - static_cast<TextWord>(pick);
-    return (yes & mask) | (no & ~mask);
-}
-
-inline unsigned Choose(bool pick, unsigned yes, unsigned no) {
-    const unsigned mask = 0u - static_cast<unsigned>(pick);
-    return (yes & mask) | (no & ~mask);
 }
 
 // Stores all eight characters of the word; the text is the first of them.
