@@ -65,11 +65,6 @@ bool StoredWord(const Halves& h, std::uint16_t slot, std::uint16_t& word) {
     return true;
 }
 
-bool IsLoneRti(FinderContext& context, std::uint16_t address) {
-    return StateAt(context.ws, address) == AddressState::Loaded &&
-           ByteAt(context.ws, address) == 0x3B && TrialFrom(context.bench, address).plausible;
-}
-
 }  // namespace
 
 EvidenceList FindAddressesStoredByHalves(FinderContext& context) {

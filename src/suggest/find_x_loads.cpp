@@ -65,13 +65,6 @@ XUse FirstUseOfX(const Workspace& ws, const std::vector<Instruction>& code, std:
     return {};
 }
 
-// An untraced RTI: the handler of an interrupt that a program does not use,
-// which reset puts in its RAM vector.
-bool IsLoneRti(FinderContext& context, std::uint16_t address) {
-    return StateAt(context.ws, address) == AddressState::Loaded &&
-           ByteAt(context.ws, address) == 0x3B && TrialFrom(context.bench, address).plausible;
-}
-
 }  // namespace
 
 EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {

@@ -63,6 +63,11 @@ TargetKind KindOfTarget(FinderContext& context, std::uint16_t target) {
     return kind;
 }
 
+bool IsLoneRti(FinderContext& context, std::uint16_t address) {
+    return StateAt(context.ws, address) == AddressState::Loaded &&
+           ByteAt(context.ws, address) == 0x3B && TrialFrom(context.bench, address).plausible;
+}
+
 EntryRule RuleByShape(const TrialResult& result) {
     return result.returns && !result.returnsFromInterrupt ? EntryRule::Subr : EntryRule::Code;
 }

@@ -34,6 +34,9 @@ struct FinderContext {
 FinderContext MakeFinderContext(const Workspace& ws, const CodeFacts& facts, TrialBench& bench);
 // Sound traced code, untraced bytes that look like code, or neither.
 TargetKind KindOfTarget(FinderContext& context, std::uint16_t target);
+// An untraced RTI: the handler of an interrupt that a program does not use,
+// which reset puts in its RAM vector.
+bool IsLoneRti(FinderContext& context, std::uint16_t address);
 // Whether the bytes from `start` on are loaded and no sound traced
 // instruction covers them.
 inline bool Untraced(const FinderContext& context, std::uint16_t start, int length) {
