@@ -26,33 +26,28 @@ std::string_view VectorName(const Workspace& ws, std::uint16_t address) {
     return "RSTLOC";
 }
 
-Field SlowAddressField(const Workspace& ws, std::uint16_t address, AddressState state,
-                       bool labelMode) {
-    if (state == AddressState::VectorEntry) {
-        return {WordOf(VectorName(ws, address)) | Later(WordOf("  "), 6), 6};
-    }
-    const TextWord digits = Hex4Text(address);
-    return labelMode ? Field{LabelText(ws, address, state, digits), 6}
-                     : OperandField(ws, address, state, digits);
+Field VectorField(const Workspace& ws, std::uint16_t address) {
+    return {WordOf(VectorName(ws, address)) | Later(WordOf("  "), 6), 6};
 }
 
+namespace {
+
+// The field alone, appended in place at `at` (room for a whole line
+// reserved by the caller), with the same pieces as the listing's lines.
 char* AppendAddressField(char* at, const Workspace& ws, std::uint16_t address, bool labelMode,
                          bool showAddresses) {
     if (!labelMode || showAddresses) {
         at = AppendText(at, "   ");
     }
-    const Field field = SlowAddressField(ws, address, StateAt(ws, address), labelMode);
+    const AddressState state = StateAt(ws, address);
+    const TextWord digits = Hex4Text(address);
+    const Field field = labelMode ? Field{LabelText(ws, address, state, digits), 6}
+                                  : OperandField(ws, address, state, digits);
     StoreWord(at, field.text);
     return AppendText(at + field.length, "   ");
 }
 
-char* AppendInstruction(char* at, const Workspace& ws, std::uint16_t a, int& length) {
-    const LineEnd line =
-        PutInstruction(at, ws, a, ByteAt(ws, a), ByteAt(ws, static_cast<std::uint16_t>(a + 1)),
-                       ByteAt(ws, static_cast<std::uint16_t>(a + 2)));
-    length = line.length;
-    return line.end;
-}
+}  // namespace
 
 void WriteAddressField(Workspace& ws, std::uint16_t address, bool labelMode, bool showAddresses) {
     TextOut& out = *ws.listing;
@@ -63,10 +58,12 @@ void WriteAddressField(Workspace& ws, std::uint16_t address, bool labelMode, boo
 void WriteInstructionLine(Workspace& ws, std::int32_t& listAddress, bool showAddresses) {
     (void)showAddresses;  // operands look the same with or without the address column
     TextOut& out = *ws.listing;
-    int length = 1;
-    CommitText(out, AppendInstruction(ReserveText(out, kLineRoom), ws,
-                                      static_cast<std::uint16_t>(listAddress), length));
-    listAddress += length;
+    const auto a = static_cast<std::uint16_t>(listAddress);
+    const LineEnd line = PutInstruction(ReserveText(out, kLineRoom), ws, a, ByteAt(ws, a),
+                                        ByteAt(ws, static_cast<std::uint16_t>(a + 1)),
+                                        ByteAt(ws, static_cast<std::uint16_t>(a + 2)));
+    CommitText(out, line.end);
+    listAddress += line.length;
 }
 
 }  // namespace dadaze

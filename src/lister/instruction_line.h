@@ -1,6 +1,7 @@
 #pragma once
-// The columns of a listing line: the label or operand address field, and the
-// mnemonic and operand of one instruction.
+// The columns of a listing line written one at a time: the label or operand
+// address field, and the mnemonic and operand of one instruction. The
+// listing walk assembles whole lines from the same pieces (line_assembly.h).
 
 #include <cstdint>
 
@@ -10,13 +11,6 @@ namespace dadaze {
 
 // The label column (labelMode) or an operand address, with its blanks.
 void WriteAddressField(Workspace& ws, std::uint16_t address, bool labelMode, bool showAddresses);
-// The same two as text appended in place at `at` (room for a whole line
-// reserved by the caller); each gives the end of what it wrote.
-// AppendInstruction also gives the instruction's length in bytes.
-char* AppendAddressField(char* at, const Workspace& ws, std::uint16_t address, bool labelMode,
-                         bool showAddresses);
-char* AppendInstruction(char* at, const Workspace& ws, std::uint16_t address, int& length);
-
 // Mnemonic, operand and line end of the instruction at listAddress, which
 // then moves past the instruction.
 void WriteInstructionLine(Workspace& ws, std::int32_t& listAddress, bool showAddresses);

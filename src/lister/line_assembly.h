@@ -43,10 +43,8 @@ struct Field {
     unsigned length;
 };
 
-// A vector's name, and the field of any address in label mode, for the
-// rare fields that do not take the quick way.
-Field SlowAddressField(const Workspace& ws, std::uint16_t address, AddressState state,
-                       bool labelMode);
+// A vector's name as a field: the one field that does not take the quick way.
+Field VectorField(const Workspace& ws, std::uint16_t address);
 
 // The label or the "$" form of an operand's address, with `digits` its four
 // digits. Both are built side by side in registers and one is kept: the
@@ -55,7 +53,7 @@ Field SlowAddressField(const Workspace& ws, std::uint16_t address, AddressState 
 inline Field OperandField(const Workspace& ws, std::uint16_t address, AddressState state,
                           TextWord digits) {
     if (state == AddressState::VectorEntry) [[unlikely]] {
-        return SlowAddressField(ws, address, state, false);
+        return VectorField(ws, address);
     }
     const LabelPiece piece = kLabelPieces[static_cast<std::size_t>(state)];
     const TextWord label = piece.prefix | Later(digits, 2) | Later(WordOf("  "), 6);
@@ -68,7 +66,7 @@ inline Field OperandField(const Workspace& ws, std::uint16_t address, AddressSta
 inline TextWord LabelText(const Workspace& ws, std::uint16_t address, AddressState state,
                           TextWord digits) {
     if (state == AddressState::VectorEntry) [[unlikely]] {
-        return SlowAddressField(ws, address, state, true).text;
+        return VectorField(ws, address).text;
     }
     const LabelPiece piece = kLabelPieces[static_cast<std::size_t>(state)];
     const TextWord label = piece.prefix | Later(digits, 2) | Later(WordOf("  "), 6);
