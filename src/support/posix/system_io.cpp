@@ -23,6 +23,25 @@ bool NotReadyYet(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
+// Makes the read or write `call` until it is not interrupted, waiting
+// whenever a descriptor inherited in non-blocking mode (a pipe, a terminal)
+// is momentarily full or empty: that is no failure. A failing wait gives
+// the call's own error.
+template <typename Call>
+std::ptrdiff_t WhenReady(int handle, short events, Call call) {
+    for (;;) {
+        const ssize_t n = RetryInterrupted(call);
+        if (n < 0 && NotReadyYet(errno)) {
+            const int error = errno;
+            if (WaitUntilReady(handle, events)) {
+                continue;
+            }
+            errno = error;
+        }
+        return n;
+    }
+}
+
 }  // namespace
 
 int CloseDescriptor(int fd) {
@@ -39,33 +58,11 @@ int StandardErrorHandle() {
 }
 
 std::ptrdiff_t WriteSome(int handle, const char* data, std::size_t count) {
-    for (;;) {
-        const ssize_t n = RetryInterrupted([&] { return ::write(handle, data, count); });
-        // A descriptor inherited in non-blocking mode (a pipe, a terminal)
-        // is not failing when it is momentarily full: wait until it drains.
-        if (n < 0 && NotReadyYet(errno)) {
-            const int error = errno;
-            if (WaitUntilReady(handle, POLLOUT)) {
-                continue;
-            }
-            errno = error;
-        }
-        return n;
-    }
+    return WhenReady(handle, POLLOUT, [&] { return ::write(handle, data, count); });
 }
 
 std::ptrdiff_t ReadSome(int handle, char* into, std::size_t count) {
-    for (;;) {
-        const ssize_t n = RetryInterrupted([&] { return ::read(handle, into, count); });
-        if (n < 0 && NotReadyYet(errno)) {
-            const int error = errno;
-            if (WaitUntilReady(handle, POLLIN)) {
-                continue;
-            }
-            errno = error;
-        }
-        return n;
-    }
+    return WhenReady(handle, POLLIN, [&] { return ::read(handle, into, count); });
 }
 
 int OpenForReading(const char* path) {
