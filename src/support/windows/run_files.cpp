@@ -4,25 +4,29 @@
 
 namespace dadaze {
 
-int OpenCommandFile(const std::string& name) {
+namespace {
+
+// A name with a NUL in it would be cut short by the system: it names no file.
+int OpenNamed(const std::string& name, DWORD access, DWORD disposition) {
     if (name.find('\0') != std::string::npos) {
         errno = ERROR_INVALID_NAME;
         return -1;
     }
-    // A folder does not open for reading without backup semantics, so it
-    // counts as not opened.
-    const HANDLE file = OpenByName(name.c_str(), GENERIC_READ, OPEN_EXISTING);
+    const HANDLE file = OpenByName(name.c_str(), access, disposition);
     return file == INVALID_HANDLE_VALUE ? Failed() : IntegerOf(file);
 }
 
+}  // namespace
+
+int OpenCommandFile(const std::string& name) {
+    // A folder does not open for reading without backup semantics, so it
+    // counts as not opened.
+    return OpenNamed(name, GENERIC_READ, OPEN_EXISTING);
+}
+
 int CreateListingFile(const std::string& name) {
-    if (name.find('\0') != std::string::npos) {
-        errno = ERROR_INVALID_NAME;
-        return -1;
-    }
     // Created when missing, opened as it is when there: never emptied here.
-    const HANDLE file = OpenByName(name.c_str(), GENERIC_WRITE, OPEN_ALWAYS);
-    return file == INVALID_HANDLE_VALUE ? Failed() : IntegerOf(file);
+    return OpenNamed(name, GENERIC_WRITE, OPEN_ALWAYS);
 }
 
 bool EmptyFile(int fd) {
