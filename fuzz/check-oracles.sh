@@ -132,14 +132,7 @@ for source in fuzz/*_fuzzer.cpp; do
   targets+=("$(basename "$source" .cpp)")
 done
 
-max_len() {
-  case "$1" in
-    command_file_fuzzer) echo 16384 ;;
-    key_fuzzer) echo 256 ;;
-    prompt_fuzzer) echo 4096 ;;
-    *) echo 8192 ;;
-  esac
-}
+. "$root/fuzz/max-len.sh"
 
 parent=/dev/shm
 [ -d "$parent" ] && [ -w "$parent" ] || parent=${TMPDIR:-/tmp}
@@ -266,7 +259,7 @@ build
 log=$scratch/runs/medium.log
 status=0
 (cd "$scratch/runs" && DADAZE_FUZZ_SCRATCH_KB=700 "$scratch/build/fuzz/command_file_fuzzer" \
-  -runs=0 -max_len=16384 -artifact_prefix="$scratch/runs/full-" \
+  -runs=0 -max_len="$(max_len command_file_fuzzer)" -artifact_prefix="$scratch/runs/full-" \
   "$scratch/src/fuzz/corpus/command_file_fuzzer") >"$log" 2>&1 || status=$?
 if grep -q "no private mount namespace" "$log"; then
   echo "   skipped: no private mount of a chosen size (needs root)"

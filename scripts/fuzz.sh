@@ -20,16 +20,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-# The longest input of each target: a command file must be able to fill the
-# CODE and SUBR lists past their limits; keys and prompt scripts are short.
-max_len() {
-  case "$1" in
-    command_file_fuzzer) echo 16384 ;;
-    key_fuzzer) echo 256 ;;
-    prompt_fuzzer) echo 4096 ;;
-    *) echo 8192 ;;
-  esac
-}
+. "$root/fuzz/max-len.sh"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDADAZE_FUZZ=ON -DDADAZE_WERROR=ON -DDADAZE_TESTS=OFF -DDADAZE_BENCH=OFF >/dev/null
