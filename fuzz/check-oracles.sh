@@ -123,6 +123,19 @@ fault lines-cut-at-127 src/commandfile/command_reader.cpp "command_file_fuzzer" 
 fault lf-after-cr-kept src/commandfile/command_reader.cpp "command_file_fuzzer" \
   'if (PeekChar(in) == kLineFeed) {' \
   'if (false && PeekChar(in) == kLineFeed) {'
+fault lone-lf-ends-no-line src/commandfile/command_reader.cpp "command_file_fuzzer" \
+  'while (c != kEndOfText && c != kCarriageReturn && c != kLineFeed && c != kCtrlZ) {' \
+  'while (c != kEndOfText && c != kCarriageReturn && c != kCtrlZ) {'
+fault lf-cr-one-line-end src/commandfile/command_reader.cpp "command_file_fuzzer" \
+  '    } else if (c == kLineFeed) {
+        SkipChar(in);
+    }' \
+  '    } else if (c == kLineFeed) {
+        SkipChar(in);
+        if (PeekChar(in) == kCarriageReturn) {
+            SkipChar(in);
+        }
+    }'
 fault four-character-asm-name src/app/driver.cpp "command_file_fuzzer" \
   'if (outputName.size() < 5) {' \
   'if (outputName.size() < 4) {'

@@ -161,9 +161,10 @@ Shape ShapeFor(std::string_view input) {
     }
     switch (pick) {
         case 56:
-            return {Call::Usage, {"/?"}, ""};
+            return {Call::Usage, {"-?"}, ""};
         case 57:
-            return {Call::Usage, {runDir + "/" + kCommandName, "OUT.LST"}, ""};
+            // An absolute path is a name, not a switch.
+            return {Call::Listing, {runDir + "/" + kCommandName, "OUT.LST"}, "OUT.LST"};
         case 58:
             return {Call::Usage, {"", "OUT.LST"}, ""};
         case 59:

@@ -67,7 +67,8 @@ bool IsLoadName(std::string_view s) {
         return false;
     }
     for (char c : s) {
-        if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == 0x1A || (c >= 'a' && c <= 'z')) {
+        if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n' || c == 0x1A ||
+            (c >= 'a' && c <= 'z')) {
             return false;
         }
     }

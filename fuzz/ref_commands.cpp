@@ -15,18 +15,20 @@ bool IsSeparator(char c) {
 }
 
 // The lines as the reader must see them: nothing from a Ctrl-Z on; a CR
-// ends a line and takes one LF right after it; a line keeps 128 characters.
+// ends a line and takes one LF right after it, an LF on its own ends one
+// too; a line keeps 128 characters.
 std::vector<std::string_view> Lines(std::string_view text) {
     text = text.substr(0, text.find('\x1A'));
     std::vector<std::string_view> lines;
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t end = std::min(text.find('\r', at), text.size());
+        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
         lines.push_back(text.substr(at, std::min(end - at, kLineLimit)));
         at = end;
         if (at < text.size()) {
+            const bool carriageReturn = text[at] == '\r';
             ++at;
-            if (at < text.size() && text[at] == '\n') {
+            if (carriageReturn && at < text.size() && text[at] == '\n') {
                 ++at;
             }
         }

@@ -8,10 +8,12 @@
 #include "analysis/tracer.h"
 #include "commandfile/command_reader.h"
 #include "lister/listing.h"
+#include "support/command_line.h"
 #include "support/file_identity.h"
 #include "support/output_guard.h"
 #include "support/run_files.h"
 #include "support/text_stream.h"
+#include "support/version.h"
 
 namespace dadaze {
 
@@ -51,6 +53,23 @@ void WriteUsage(TextOut& console) {
     }
 }
 
+// What a first argument asks for, when it is a switch and not the command
+// file's name. An empty argument names no file and gets the usage text.
+enum class Switch { None, Help, Version, Unknown };
+
+Switch SwitchOf(const std::string& argument) {
+    if (argument == "--help" || argument == ShortHelpSwitch()) {
+        return Switch::Help;
+    }
+    if (argument == "--version") {
+        return Switch::Version;
+    }
+    if (argument.empty() || argument[0] == SwitchCharacter()) {
+        return Switch::Unknown;
+    }
+    return Switch::None;
+}
+
 void ReportNotOpened(TextOut& console, const std::string& name) {
     PutLine(console, " Error - Could not open file : " + name);
 }
@@ -83,9 +102,18 @@ bool ShowAddressesFor(const std::string& outputName) {
 }
 
 int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
-    if (arguments.empty() || arguments[0].empty() || arguments[0][0] == '/') {
-        WriteUsage(console);
-        return kExitUsage;
+    switch (arguments.empty() ? Switch::Unknown : SwitchOf(arguments[0])) {
+        case Switch::Help:
+            WriteUsage(console);
+            return kExitClean;
+        case Switch::Version:
+            PutLine(console, "dadaze " + std::string(kVersion));
+            return kExitClean;
+        case Switch::Unknown:
+            WriteUsage(console);
+            return kExitUsage;
+        case Switch::None:
+            break;
     }
     const std::string& commandName = arguments[0];
     const std::string outputName = arguments.size() > 1 ? arguments[1] : std::string();

@@ -1,7 +1,7 @@
 #pragma once
-// Reading the command file with the DOS text conventions: CR or CR LF ends a
-// line, a lone LF is an ordinary character, Ctrl-Z ends the file. Lines are
-// cut at 128 characters, tokens at 80.
+// Reading the command file: CR, CR LF or a lone LF ends a line (LF CR is two
+// line ends), Ctrl-Z ends the file. Lines are cut at 128 characters, tokens
+// at 80.
 
 #include <cstddef>
 #include <string>
@@ -18,7 +18,7 @@ inline constexpr std::size_t kTokenLimit = 80;
 // Reads every line of ws.commandFile and interprets it with ProcessLine.
 void ReadCommandFile(Workspace& ws);
 // Reads the next line as ReadCommandFile does (its first 128 characters; the
-// CR and one LF after it taken); false, reading nothing, at the end of the
+// line end taken); false, reading nothing, at the end of the
 // file or at a Ctrl-Z.
 bool ReadCommandLine(TextIn& in, std::string& line);
 // The token that starts at `position` (0-based, moved past it and the

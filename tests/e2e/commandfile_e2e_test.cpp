@@ -119,6 +119,39 @@ TEST(CommandFileE2E, MessagesComeInTheOrderOfTheirLines) {
               "\r\n");
 }
 
+TEST(CommandFileE2E, EveryLineEndReadsAlike) {
+    // The same lines, one with an error and one of more than 128 characters,
+    // written with each kind of line end and with them mixed.
+    const std::vector<std::string> lines = {
+        "* the monitor",
+        "load rom.bin 100",
+        "RST 0101 " + std::string(119, ' ') + "X",
+        "CODE 100 ZZ",
+        "",
+        "SUBR 0101",
+    };
+    const std::string expectedOut =
+        " Error : Bad address specification at line 4\r\n" + std::string(kNote);
+    const std::string expectedListing =
+        "L_0100   RTS  \r\n"
+        "RSTLOC   RTS  \r\n";
+    const std::vector<std::vector<std::string>> endings = {
+        {"\r\n"}, {"\n"}, {"\r"}, {"\n", "\r\n", "\r", "\r\n", "\n", ""}};
+    for (const auto& ends : endings) {
+        std::string commands;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            commands += lines[i] + ends[i % ends.size()];
+        }
+        TempDir dir;
+        WriteFile(dir / "rom.bin", Bytes({0x39, 0x39}));
+        WriteFile(dir / "t.cmd", commands);
+        const RunResult r = RunDadazeBinary(dir.path, {"t.cmd", "OUT.ASM"});
+        EXPECT_EQ(r.out, expectedOut) << commands;
+        EXPECT_EQ(r.status, 2) << commands;
+        EXPECT_EQ(ReadFile(dir / "OUT.ASM"), expectedListing) << commands;
+    }
+}
+
 TEST(CommandFileE2E, DosTextConventions) {
     const struct {
         std::string commands;
@@ -130,9 +163,6 @@ TEST(CommandFileE2E, DosTextConventions) {
         {"load rom.bin 100\rcode 100\r\x1A"
          "X\r",
          "", 0, "L_0100   RTS  \r\n\r\n         FCB     $01\r\n\r\n"},
-        // LF alone ends nothing: one line whose name and address hold LFs.
-        {"LOAD rom.bin\nCODE 0\n",
-         " Error : Bad address specification at line 1\r\n" + std::string(kNote), 2, ""},
         {"", "", 0, ""},
         {"\x1A"
          "LOAD rom.bin\r\n",

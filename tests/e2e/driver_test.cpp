@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "run_binary.h"
+#include "support/version.h"
 
 namespace dadaze::test {
 namespace {
@@ -61,24 +62,60 @@ struct TinyRun {
     TempDir dir;
 };
 
-TEST(DriverRun, UsageText) {
+TEST(DriverRun, Switches) {
     TinyRun run;
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"/?"},
-        {"/H"},
-        {""},
-        {"", "out.lst"},
-        {"/etc/passwd"},
-        {"/?", "out.lst"},
-        // An absolute path is a switch too, even when it names a good command file.
-        {run.dir / "cmd.txt", "out.lst"}};
-    for (const auto& args : cases) {
-        const RunResult r = RunDadazeBinary(run.dir.path, args);
-        EXPECT_EQ(r.out, Usage()) << (args.empty() ? "(none)" : args[0]);
-        EXPECT_EQ(r.status, 1);
+    const std::string version = "dadaze " + std::string(kVersion) + "\r\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    };
+    // A switch begins with the system's own switch character; --help and
+    // --version are known on every system.
+    std::vector<Case> cases = {
+        {{}, Usage(), 1},
+        {{""}, Usage(), 1},
+        {{"", "out.lst"}, Usage(), 1},
+        {{"--help"}, Usage(), 0},
+        {{"--help", "out.lst"}, Usage(), 0},
+        {{"--version"}, version, 0},
+        {{"--version", "out.lst"}, version, 0},
+    };
+    if (TestingWindowsProgram()) {
+        cases.insert(cases.end(), {
+                                      {{"/?"}, Usage(), 0},
+                                      {{"/H"}, Usage(), 1},
+                                      {{"/help"}, Usage(), 1},
+                                  });
+    } else {
+        cases.insert(cases.end(), {
+                                      {{"-h"}, Usage(), 0},
+                                      {{"-H"}, Usage(), 1},
+                                      {{"-"}, Usage(), 1},
+                                      {{"--"}, Usage(), 1},
+                                      {{"-x", "out.lst"}, Usage(), 1},
+                                      {{"--verbose"}, Usage(), 1},
+                                      {{"-help"}, Usage(), 1},
+                                      // On POSIX "/" begins a path, not a switch.
+                                      {{"/?"}, " Error - Could not open file : /?\r\n", 3},
+                                  });
+    }
+    for (const Case& c : cases) {
+        const RunResult r = RunDadazeBinary(run.dir.path, c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(r.out, c.out) << shown;
+        EXPECT_EQ(r.status, c.status) << shown;
     }
     EXPECT_FALSE(FileExists(run.dir / "out.lst"));
+}
+
+TEST(DriverRun, AnAbsolutePathNamesTheCommandFile) {
+    DADAZE_POSIX_PROGRAM_ONLY("POSIX absolute paths");
+    TinyRun run;
+    const RunResult r = RunDadazeBinary(run.dir.path, {run.dir / "cmd.txt", run.dir / "out.lst"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadFile(run.dir / "out.lst"), kTinyWithColumn);
 }
 
 struct StartCase {

@@ -107,7 +107,8 @@ TEST(Hostile, CommandFiles) {
     for (int i = 0; i < 1000; ++i) {
         manyWarnings += " Warning : Bad opcode at/near address 1000\r\n";
     }
-    // Bytes 00 to FF: a CR ends line 1 after 0C, the Ctrl-Z at 1A ends the file.
+    // Bytes 00 to FF: the LF at 0A ends line 1, the CR at 0D line 2, the
+    // Ctrl-Z at 1A ends the file.
     std::string ramp;
     for (int round = 0; round < 4; ++round) {
         for (int b = 0; b < 256; ++b) {
@@ -145,6 +146,7 @@ TEST(Hostile, CommandFiles) {
          {"CMD", "OUT.LST"},
          " Error : Unrecognised directive on line 1\r\n"
          " Error : Unrecognised directive on line 2\r\n"
+         " Error : Unrecognised directive on line 3\r\n"
          "NB. Source error(s) detected.\r\n",
          2,
          ""},

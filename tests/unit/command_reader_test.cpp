@@ -102,14 +102,17 @@ TEST(ReadCommandFile, LineEnds) {
          0},
         {"CODE 1", {1}, "", 1},
         {"CODE 1\rCODE 2\r\nCODE 3\r\n", {1, 2, 3}, "", 3},
-        // LF after CR belongs to the line end, a second LF is a line's text.
-        {"CODE 1\r\n\nCODE 2\r", {1}, Unrecognised(2), 2},
-        // CR CR is an empty line between.
+        // LF after CR belongs to the line end; a second LF ends an empty line.
+        {"CODE 1\r\n\nCODE 2\r", {1, 2}, "", 3},
+        // CR CR is an empty line between, and so is LF LF.
         {"CODE 1\r\rX", {1}, Unrecognised(3), 3},
-        // A lone LF is an ordinary character: one line "CODE 1\nCODE 2".
-        {"CODE 1\nCODE 2", {2}, BadAddress(1), 1},
-        {"CODE 1\nCODE 2\n", {}, BadAddress(1) + BadAddress(1), 1},
-        {"X\nCODE 5\r", {}, Unrecognised(1), 1},
+        {"CODE 1\n\nX", {1}, Unrecognised(3), 3},
+        // A lone LF ends a line as CR does.
+        {"CODE 1\nCODE 2", {1, 2}, "", 2},
+        {"CODE 1\nCODE 2\n", {1, 2}, "", 2},
+        {"X\nCODE 5\r", {5}, Unrecognised(1), 2},
+        // LF CR is two line ends, the second one ending an empty line.
+        {"CODE 1\n\rCODE 2\n\rX", {1, 2}, Unrecognised(5), 5},
         // Ctrl-Z ends the file wherever it stands; a last line needs no CR.
         {"CODE 1\r\nCODE 2\x1A"
          "CODE 3\rCODE 4\r",
@@ -135,9 +138,21 @@ TEST(ReadCommandFile, LongLineIsCutAfter128Characters) {
     // ("56" and a further address) is dropped and forms no line of its own.
     const std::string first = "CODE" + std::string(120, ' ') + "123456 0777" + std::string(69, ' ');
     ASSERT_EQ(first.size(), 204u);
-    const ReaderRun run(first + "\r\nX\r\n");
-    EXPECT_EQ(run.Code(), std::vector<std::uint16_t>{0x1234});
-    EXPECT_EQ(run.out, Unrecognised(2));
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        const ReaderRun run(first + end + "X" + end);
+        EXPECT_EQ(run.Code(), std::vector<std::uint16_t>{0x1234}) << end;
+        EXPECT_EQ(run.out, Unrecognised(2)) << end;
+    }
+}
+
+TEST(ReadCommandFile, ALineFeedInTheCutRestEndsTheLine) {
+    // The rest after the 128th character is skipped up to the line end, and
+    // a lone LF there is one: what follows it is the next line.
+    const std::string first = "CODE" + std::string(120, ' ') + "0777";
+    ASSERT_EQ(first.size(), 128u);
+    const ReaderRun run(first + "  0999\nCODE 0111 \r\nX\r\n");
+    EXPECT_EQ(run.Code(), (std::vector<std::uint16_t>{0x0777, 0x0111}));
+    EXPECT_EQ(run.out, Unrecognised(3));
 }
 
 TEST(ReadCommandFile, LoadNameIsCutAt80Characters) {

@@ -1,0 +1,14 @@
+#pragma once
+// How this system writes a switch on a command line: the character that
+// begins one ("-" on POSIX systems, "/" on Windows, as on DOS) and its own
+// short switch for help ("-h", "/?"). An argument that begins otherwise is a
+// name, so an absolute POSIX path is a name like any other.
+
+#include <string_view>
+
+namespace dadaze {
+
+char SwitchCharacter();
+std::string_view ShortHelpSwitch();
+
+}  // namespace dadaze

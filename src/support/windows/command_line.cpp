@@ -1,0 +1,13 @@
+#include "support/command_line.h"
+
+namespace dadaze {
+
+char SwitchCharacter() {
+    return '/';
+}
+
+std::string_view ShortHelpSwitch() {
+    return "/?";
+}
+
+}  // namespace dadaze
