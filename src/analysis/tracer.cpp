@@ -2,7 +2,7 @@
 
 #include "analysis/any_order_trace.h"
 #include "analysis/trace_step.h"
-#include "lister/hex.h"
+#include "support/hex.h"
 #include "support/run_stop.h"
 #include "support/text_stream.h"
 

@@ -1,4 +1,4 @@
-#include "lister/hex.h"
+#include "support/hex.h"
 
 #include "support/text_stream.h"
 
