@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "support/hex.h"
+
 namespace dadaze {
 
 // The longest listing line is an FCB line of eight bytes with the address
@@ -20,11 +22,10 @@ inline constexpr std::size_t kOverreach = 8;
 
 namespace line_text_detail {
 constexpr std::array<char, 512> MakeHexPairs() {
-    constexpr char digits[] = "0123456789ABCDEF";
     std::array<char, 512> pairs{};
     for (std::size_t i = 0; i < 256; ++i) {
-        pairs[2 * i] = digits[i >> 4];
-        pairs[2 * i + 1] = digits[i & 0xF];
+        pairs[2 * i] = kHexDigits[i >> 4];
+        pairs[2 * i + 1] = kHexDigits[i & 0xF];
     }
     return pairs;
 }

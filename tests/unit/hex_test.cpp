@@ -10,7 +10,8 @@
 namespace dadaze {
 namespace {
 
-std::string HexText(std::uint16_t value, int digits) {
+// What WriteHex puts on a stream.
+std::string WrittenHex(std::uint16_t value, int digits) {
     std::string sink;
     auto out = std::make_unique<TextOut>();
     OpenTextOutCapture(*out, sink);
@@ -32,7 +33,21 @@ TEST(WriteHex, LowDigitsUpperCaseLeadingZerosKept) {
         {0x0007, 2, "07"},   {0x0080, 2, "80"},   {0x10FF, 2, "FF"},
     };
     for (const auto& c : cases) {
+        EXPECT_EQ(WrittenHex(c.value, c.digits), c.text)
+            << std::hex << c.value << " in " << c.digits;
         EXPECT_EQ(HexText(c.value, c.digits), c.text) << std::hex << c.value << " in " << c.digits;
+    }
+}
+
+TEST(HexDigitValue, DigitsInEitherCaseAndNothingElse) {
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        const std::size_t upper = kHexDigits.find(ch);
+        const std::size_t lower = std::string_view("0123456789abcdef").find(ch);
+        const int expected = upper != std::string_view::npos   ? static_cast<int>(upper)
+                             : lower != std::string_view::npos ? static_cast<int>(lower)
+                                                               : -1;
+        EXPECT_EQ(HexDigitValue(ch), expected) << c;
     }
 }
 
