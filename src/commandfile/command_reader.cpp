@@ -16,11 +16,12 @@ bool IsSeparator(char c) {
 }
 
 // Reads one physical line into `line`, keeping its first 128 characters, and
-// takes its CR (with one LF right after it). Stops in front of a Ctrl-Z.
+// takes its line end: a CR (with one LF right after it) or an LF alone.
+// Stops in front of a Ctrl-Z.
 void ReadLine(TextIn& in, std::string& line) {
     line.clear();
     int c = PeekChar(in);
-    while (c != kEndOfText && c != kCarriageReturn && c != kCtrlZ) {
+    while (c != kEndOfText && c != kCarriageReturn && c != kLineFeed && c != kCtrlZ) {
         if (line.size() < kLineTextLimit) {
             line.push_back(static_cast<char>(c));
         }
@@ -32,6 +33,8 @@ void ReadLine(TextIn& in, std::string& line) {
         if (PeekChar(in) == kLineFeed) {
             SkipChar(in);
         }
+    } else if (c == kLineFeed) {
+        SkipChar(in);
     }
 }
 

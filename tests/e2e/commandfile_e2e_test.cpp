@@ -130,9 +130,8 @@ TEST(CommandFileE2E, DosTextConventions) {
         {"load rom.bin 100\rcode 100\r\x1A"
          "X\r",
          "", 0, "L_0100   RTS  \r\n\r\n         FCB     $01\r\n\r\n"},
-        // LF alone ends nothing: one line whose name and address hold LFs.
-        {"LOAD rom.bin\nCODE 0\n",
-         " Error : Bad address specification at line 1\r\n" + std::string(kNote), 2, ""},
+        // LF alone ends a line too.
+        {"LOAD rom.bin 100\ncode 100\n", "", 0, "L_0100   RTS  \r\n\r\n         FCB     $01\r\n\r\n"},
         {"", "", 0, ""},
         {"\x1A"
          "LOAD rom.bin\r\n",

@@ -145,6 +145,7 @@ TEST(Hostile, CommandFiles) {
          {"CMD", "OUT.LST"},
          " Error : Unrecognised directive on line 1\r\n"
          " Error : Unrecognised directive on line 2\r\n"
+         " Error : Unrecognised directive on line 3\r\n"
          "NB. Source error(s) detected.\r\n",
          2,
          ""},

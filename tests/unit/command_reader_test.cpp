@@ -102,14 +102,14 @@ TEST(ReadCommandFile, LineEnds) {
          0},
         {"CODE 1", {1}, "", 1},
         {"CODE 1\rCODE 2\r\nCODE 3\r\n", {1, 2, 3}, "", 3},
-        // LF after CR belongs to the line end, a second LF is a line's text.
-        {"CODE 1\r\n\nCODE 2\r", {1}, Unrecognised(2), 2},
+        // LF after CR belongs to the line end, a second LF ends an empty line.
+        {"CODE 1\r\n\nCODE 2\r", {1, 2}, "", 3},
         // CR CR is an empty line between.
         {"CODE 1\r\rX", {1}, Unrecognised(3), 3},
-        // A lone LF is an ordinary character: one line "CODE 1\nCODE 2".
-        {"CODE 1\nCODE 2", {2}, BadAddress(1), 1},
-        {"CODE 1\nCODE 2\n", {}, BadAddress(1) + BadAddress(1), 1},
-        {"X\nCODE 5\r", {}, Unrecognised(1), 1},
+        // A lone LF ends a line too; LF CR is two line ends.
+        {"CODE 1\nCODE 2", {1, 2}, "", 2},
+        {"CODE 1\n\rCODE 2\n", {1, 2}, "", 3},
+        {"X\nCODE 5\r", {5}, Unrecognised(1), 2},
         // Ctrl-Z ends the file wherever it stands; a last line needs no CR.
         {"CODE 1\r\nCODE 2\x1A"
          "CODE 3\rCODE 4\r",
