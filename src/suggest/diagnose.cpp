@@ -115,9 +115,9 @@ void DiagnoseLine(TextOut& err, const std::string& name, std::size_t number,
         }
         const std::string written = Shown(operand.written);
         if (const std::string plain = PlainForm(operand.token); !plain.empty()) {
-            forms.push_back(written + " as " + plain);
+            forms.push_back(std::string(written).append(" as ").append(plain));
         } else if (const std::string start = RangeStart(operand.token); !start.empty()) {
-            ranges.push_back(written + " as " + start);
+            ranges.push_back(std::string(written).append(" as ").append(start));
         } else if (key == 'C' || key == 'U') {
             bad.push_back('"' + Shown(operand.token) + '"');
         }
@@ -188,6 +188,7 @@ void DiagnoseLostText(TextOut& err, const std::string& name, const CommandText& 
                      "copy written keeps no more.");
     } else if (!cut.empty()) {
         std::vector<std::string> numbers;
+        numbers.reserve(cut.size());
         for (const std::size_t line : cut) {
             numbers.push_back(std::to_string(line));
         }

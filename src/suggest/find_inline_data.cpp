@@ -3,6 +3,9 @@
 // terminator and returns past them. The trace walks from the call into the
 // bytes; the code goes on after the terminator.
 
+#include <string>
+#include <string_view>
+
 #include "analysis/tracer.h"
 #include "suggest/finders.h"
 #include "suggest/inline_routines.h"
@@ -28,6 +31,10 @@ struct SiteText {
     std::string member;
     std::string group;  // empty: the site stands alone
 };
+
+std::string Joined(std::string first, std::string_view glue, std::string_view second) {
+    return first.append(glue).append(second);
+}
 
 void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, const SiteText& text,
                  EvidenceList& found, std::uint8_t loneEnd = 0) {
@@ -84,9 +91,10 @@ void GuessResume(FinderContext& context, const Instruction& call, int strength, 
             const std::string resumes = "code resumes after the " +
                                         Hex4(ByteAt(context.ws, end)).substr(2) + " at " +
                                         Hex4(end);
-            AddEvidence(context, resume, strength,
-                        {why.whole + "; " + resumes, why.member + ", " + resumes, why.group},
-                        found);
+            AddEvidence(
+                context, resume, strength,
+                {Joined(why.whole, "; ", resumes), Joined(why.member, ", ", resumes), why.group},
+                found);
             return;
         }
         from = resume;
@@ -120,16 +128,17 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
             // The routine's own test says where the data ends: enough on its
             // own where the trial shows code there, even a lone RTS (a
             // routine that prints a message and returns).
-            AddEvidence(context, static_cast<std::uint16_t>(end + 1), 10,
-                        {member + ", " + routine, member, Hex4(call.target) + ", " + routine},
-                        found, 0x39);
+            AddEvidence(
+                context, static_cast<std::uint16_t>(end + 1), 10,
+                {Joined(member, ", ", routine), member, Joined(Hex4(call.target), ", ", routine)},
+                found, 0x39);
             continue;
         }
         const std::string routine = "a routine that takes its return address (" + shape + ")";
-        GuessResume(
-            context, call, 6,
-            {site + " calls " + routine, "after " + site, Hex4(call.target) + ", " + routine},
-            found);
+        GuessResume(context, call, 6,
+                    {Joined(site, " calls ", routine), "after " + site,
+                     Joined(Hex4(call.target), ", ", routine)},
+                    found);
     }
     return found;
 }

@@ -45,6 +45,7 @@ using Block = std::vector<const Suggestion*>;
 // The blocks in the order of their first addresses.
 std::vector<Block> BlocksOf(const std::vector<Suggestion>& suggestions) {
     std::vector<const Suggestion*> sorted;
+    sorted.reserve(suggestions.size());
     for (const Suggestion& s : suggestions) {
         sorted.push_back(&s);
     }

@@ -131,7 +131,8 @@ TEST(CommandFileE2E, DosTextConventions) {
          "X\r",
          "", 0, "L_0100   RTS  \r\n\r\n         FCB     $01\r\n\r\n"},
         // LF alone ends a line too.
-        {"LOAD rom.bin 100\ncode 100\n", "", 0, "L_0100   RTS  \r\n\r\n         FCB     $01\r\n\r\n"},
+        {"LOAD rom.bin 100\ncode 100\n", "", 0,
+         "L_0100   RTS  \r\n\r\n         FCB     $01\r\n\r\n"},
         {"", "", 0, ""},
         {"\x1A"
          "LOAD rom.bin\r\n",
