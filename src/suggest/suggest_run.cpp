@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -152,29 +153,48 @@ void ReportLeftOut(TextOut& err, const std::string& name, const RoundsResult& ro
     report(rounds.leftOutSubr, "SUBR", kSubrListLimit);
 }
 
+// The command file's name, or "" when the arguments are answered here: the
+// usage or the version, with `status`.
+std::string CommandFileName(const std::vector<std::string>& arguments, TextOut& out, TextOut& err,
+                            int& status) {
+    // "--" ends the switches: the name after it may begin with "-".
+    if (arguments.size() == 2 && arguments[0] == "--" && !arguments[1].empty()) {
+        return arguments[1];
+    }
+    std::string argument = arguments.size() == 1 ? arguments[0] : "";
+    status = kExitClean;
+    if (argument == "-h" || argument == "--help") {
+        Put(out, kUsage);
+        return "";
+    }
+    if (argument == "--version") {
+        Put(out, "dadaze-suggest " + std::string(kVersion) + "\n");
+        return "";
+    }
+    if (!argument.empty() && argument[0] != '-') {
+        return argument;
+    }
+    if (argument.size() > 1 && argument != "--") {
+        Put(err, "dadaze-suggest: unknown option " + argument + "\n");
+    }
+    Put(err, kUsage);
+    status = kExitUsage;
+    return "";
+}
+
+std::size_t VectorLines(const ImageEndVectors* vectors) {
+    return vectors == nullptr ? 0
+                              : static_cast<std::size_t>(std::count(
+                                    vectors->suggested.begin(), vectors->suggested.end(), true));
+}
+
 }  // namespace
 
 int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut& err) {
-    // "--" ends the switches: the name after it may begin with "-".
-    const bool named = arguments.size() == 2 && arguments[0] == "--";
-    if (!named && arguments.size() == 1) {
-        const std::string& argument = arguments[0];
-        if (argument == "-h" || argument == "--help") {
-            Put(out, kUsage);
-            return kExitClean;
-        }
-        if (argument == "--version") {
-            Put(out, "dadaze-suggest " + std::string(kVersion) + "\n");
-            return kExitClean;
-        }
-        if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
-            Put(err, "dadaze-suggest: unknown option " + argument + "\n");
-        }
-    }
-    const std::string name = named ? arguments[1] : arguments.empty() ? "" : arguments[0];
-    if ((!named && arguments.size() != 1) || name.empty() || (!named && name[0] == '-')) {
-        Put(err, kUsage);
-        return kExitUsage;
+    int status = kExitClean;
+    const std::string name = CommandFileName(arguments, out, err, status);
+    if (name.empty()) {
+        return status;
     }
     std::string bytes;
     if (!ReadWholeFile(name, bytes)) {
@@ -213,14 +233,12 @@ int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut&
     const RoundsResult rounds = RunRounds(*ws);
     console->captured.clear();
 
-    WriteCommandFile(out, text, tookVectors ? &vectors : nullptr, rounds.accepted);
+    const ImageEndVectors* const vectorLines = tookVectors ? &vectors : nullptr;
+    WriteCommandFile(out, text, vectorLines, rounds.accepted);
     DiagnoseUnloadedCalls(err, name, *ws);
     ReportLeftOut(err, name, rounds);
-    std::size_t vectorLines = 0;
-    for (const bool suggested : vectors.suggested) {
-        vectorLines += tookVectors && suggested ? 1 : 0;
-    }
-    ReportTotals(err, name, rounds.accepted.size() + vectorLines, before, CountCode(*ws));
+    ReportTotals(err, name, rounds.accepted.size() + VectorLines(vectorLines), before,
+                 CountCode(*ws));
     return ws->sourceErrors ? kExitSourceErrors : kExitClean;
 }
 
