@@ -299,5 +299,39 @@ TEST(SuggestMessages, CallsIntoMemoryThatNoImageLoads) {
               " Warning : Bad opcode at/near address DEEE\r\n");
 }
 
+// The closing line for one suggestion: the code bytes that the listing of
+// the written file shows, and those of the input's.
+TEST(SuggestMessages, ClosingCountOfOneSuggestion) {
+    TempDir dir;
+    const Assembly rom = AssembleWithCrasm(dir, "T",
+                                           "        cpu 6800\n"
+                                           "        output scode\n"
+                                           "        * = $F000\n"
+                                           "        code\n"
+                                           "START   lds #$7F\n"
+                                           "LOOP    jsr GETC\n"
+                                           "        bra LOOP\n"
+                                           "GETC    ldaa $8000\n"
+                                           "        rts\n"
+                                           "ECHO    jsr GETC\n"
+                                           "        staa $8001\n"
+                                           "        jsr GETC\n"
+                                           "        rts\n"
+                                           "        * = $FFF8\n"
+                                           "        dw START, START, START, START\n");
+    ASSERT_TRUE(rom.ok);
+    WriteFile(dir / "C.CMD", "LOAD T.BIN F000\r\n");
+    const RunResult r = RunSuggestBinary(dir.path, {"C.CMD"});
+    EXPECT_EQ(r.out,
+              "LOAD T.BIN F000\r\n"
+              "* F00C: follows the RTS at F00B (+3); decodes as 4 instructions, 2 to labels (+7); "
+              "total 10, threshold 10\r\n"
+              "SUBR F00C\r\n");
+    EXPECT_EQ(r.err,
+              "dadaze-suggest: C.CMD: 1 suggestion: 22 of 4,096 loaded bytes traced as code, up "
+              "from 12\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
 }  // namespace dadaze::test
