@@ -5,10 +5,14 @@
 // a target's whole mark is finished before the path that named it goes on.
 
 #include <cstdint>
+#include <string_view>
 
 #include "analysis/memory_model.h"
 
 namespace dadaze {
+
+// The trace's one warning, followed by the address in 4 hex digits.
+inline constexpr std::string_view kBadOpcodeWarning = " Warning : Bad opcode at/near address ";
 
 // Whether a complete, defined instruction starts at the address.
 bool IsValidInstruction(const Workspace& ws, std::uint16_t address);
