@@ -55,8 +55,8 @@ fault bsr-traced-as-branch src/analysis/opcode_flow.h "image_fuzzer command_file
   'case Flow::CallRelative:' \
   'case Flow::CallRelative: entry.naming = Naming::Jump; entry.marks = true; break;'
 fault stray-blank-in-asm-only src/lister/line_assembly.h "image_fuzzer command_file_fuzzer" \
-  'char* const label = at + (showAddresses ? 7 : 0);' \
-  'char* const label = at + (showAddresses ? 7 : 1);'
+  'char* const label = at + (showAddresses ? kLabelColumnAt : 0);' \
+  'char* const label = at + (showAddresses ? kLabelColumnAt : 1);'
 fault data-block-one-byte-late src/lister/listing.cpp "image_fuzzer command_file_fuzzer" \
   'if (!IsData(state)) {' \
   'if (!IsData(state) && !IsData(StateAt(ws, static_cast<std::uint16_t>(address - 1)))) {'
@@ -67,8 +67,8 @@ fault five-digit-addresses src/commandfile/directives.cpp "command_file_fuzzer" 
   'if (token.empty() || token.size() > 4) {' \
   'if (token.empty() || token.size() > 5) {'
 fault subroutine-labels-with-l src/lister/line_assembly.h "image_fuzzer command_file_fuzzer" \
-  '{WordOf("S_"), ~TextWord{0}},' \
-  '{WordOf("L_"), ~TextWord{0}},'
+  '{WordOf(kSubroutinePrefix), ~TextWord{0}},' \
+  '{WordOf(kJumpPrefix), ~TextWord{0}},'
 fault ignored-block-511-zeros src/support/bin_file.cpp "prompt_fuzzer" \
   'file.blockLength = static_cast<std::int16_t>(kBinBlockSize);' \
   'file.blockLength = static_cast<std::int16_t>(kBinBlockSize - 1);'
@@ -106,14 +106,14 @@ fault undo-keeps-traced-states src/analysis/any_order_trace.cpp "image_fuzzer co
   'state = std::min(state, AddressState::Loaded);' \
   'state = std::min(state, AddressState::Code);'
 fault nmi-vector-read-at-fffa src/analysis/tracer.cpp "image_fuzzer command_file_fuzzer" \
-  'ResolveVectorsFromImage(ws, ws.nmiSlot, 0xFFFC);' \
-  'ResolveVectorsFromImage(ws, ws.nmiSlot, 0xFFFA);'
-fault vector-named-by-any-slot src/lister/instruction_line.cpp "image_fuzzer command_file_fuzzer" \
-  'if (entry.slot.state == VectorState::Defined && entry.slot.address == address) {' \
-  'if (entry.slot.address == address) {'
+  'ResolveVectorsFromImage(ws, SlotOf(ws, vector), FactsOf(vector).location);' \
+  'ResolveVectorsFromImage(ws, SlotOf(ws, vector), vector == Vector::Nmi ? 0xFFFA : FactsOf(vector).location);'
+fault vector-named-by-any-slot src/lister/vector_field.cpp "image_fuzzer command_file_fuzzer" \
+  'if (slot.state == VectorState::Defined && slot.address == address) {' \
+  'if (slot.address == address) {'
 fault fcb-lines-of-seven src/lister/listing.cpp "image_fuzzer command_file_fuzzer" \
-  'onLine % 8 == 0' \
-  'onLine % 7 == 0'
+  'onLine % kBytesPerLine == 0' \
+  'onLine % (kBytesPerLine - 1) == 0'
 fault code-list-holds-999 src/commandfile/directives.cpp "command_file_fuzzer" \
   'while (!operand.empty() && static_cast<std::size_t>(count) < Limit) {' \
   'while (!operand.empty() && static_cast<std::size_t>(count) < Limit - 1) {'

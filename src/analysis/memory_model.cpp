@@ -37,6 +37,16 @@ void SetUpMemory(Workspace& ws) {
     }
 }
 
+void SetUpRun(Workspace& ws, TextOut& console) {
+    ws.console = &console;
+    SetUpMemory(ws);
+    ws.lineNumber = 0;
+    ws.codeCount = 0;
+    ws.subrCount = 0;
+    ws.vectorSlots.fill(VectorSlot{0, VectorState::FromImage});
+    ws.sourceErrors = false;
+}
+
 TraceFrame* TraceStackOf(Workspace& ws) {
     if (!ws.traceStack) {
         ws.traceStack.reset(new (std::nothrow) TraceFrame[kTraceStackDepth]);

@@ -131,18 +131,17 @@ void TraceVectorEntries(Workspace& ws, VectorSlot& slot) {
 }
 
 void RunAnalysis(Workspace& ws) {
-    ResolveVectorsFromImage(ws, ws.rstSlot, 0xFFFE);
-    ResolveVectorsFromImage(ws, ws.nmiSlot, 0xFFFC);
-    ResolveVectorsFromImage(ws, ws.swiSlot, 0xFFFA);
-    ResolveVectorsFromImage(ws, ws.irqSlot, 0xFFF8);
+    for (const Vector vector : kVectors) {
+        ResolveVectorsFromImage(ws, SlotOf(ws, vector), FactsOf(vector).location);
+    }
     // Where no warning is due the order of the walk shows nowhere, and the
     // walk in any order is the quicker one.
     if (TraceInAnyOrder(ws)) {
         return;
     }
     UndoTrace(ws);
-    for (VectorSlot* slot : {&ws.rstSlot, &ws.nmiSlot, &ws.swiSlot, &ws.irqSlot}) {
-        TraceVectorEntries(ws, *slot);
+    for (VectorSlot& slot : ws.vectorSlots) {
+        TraceVectorEntries(ws, slot);
     }
     for (int i = 0; i < ws.codeCount; ++i) {
         MarkJumpTarget(ws, ws.codeList[static_cast<std::size_t>(i)]);

@@ -120,8 +120,7 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
 
     // Heap-held: the Workspace carries the listing buffer and the lists.
     auto ws = std::make_unique<Workspace>();
-    ws->console = &console;
-    SetUpMemory(*ws);
+    SetUpRun(*ws, console);
 
     FileIdentity commandIdentity;
     const int commandFd = OpenCommandFile(commandName);
@@ -158,14 +157,6 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
         ws->outputGuard = &guard;
     }
     ws->showAddresses = ShowAddressesFor(outputName);
-
-    ws->lineNumber = 0;
-    ws->codeCount = 0;
-    ws->subrCount = 0;
-    for (VectorSlot* slot : {&ws->rstSlot, &ws->nmiSlot, &ws->swiSlot, &ws->irqSlot}) {
-        *slot = VectorSlot{0, VectorState::FromImage};
-    }
-    ws->sourceErrors = false;
 
     RunPhases(*ws, guard);
 

@@ -113,16 +113,16 @@ void ProcessLine(Workspace& ws, std::string_view line, std::uint64_t lineNumber)
             Load(ws, line, position, operand, lineNumber);
             break;
         case 'R':
-            DefineVector(ws, ws.rstSlot, operand, lineNumber);
+            DefineVector(ws, SlotOf(ws, Vector::Rst), operand, lineNumber);
             break;
         case 'N':
-            DefineVector(ws, ws.nmiSlot, operand, lineNumber);
+            DefineVector(ws, SlotOf(ws, Vector::Nmi), operand, lineNumber);
             break;
         case 'W':
-            DefineVector(ws, ws.swiSlot, operand, lineNumber);
+            DefineVector(ws, SlotOf(ws, Vector::Swi), operand, lineNumber);
             break;
         case 'I':
-            DefineVector(ws, ws.irqSlot, operand, lineNumber);
+            DefineVector(ws, SlotOf(ws, Vector::Irq), operand, lineNumber);
             break;
         case 'U':
             AppendAddresses(ws, ws.subrList, ws.subrCount, line, position, operand, lineNumber);

@@ -184,11 +184,11 @@ void DiagnoseNothingTraced(TextOut& err, const std::string& name, const CommandT
     }
     std::vector<std::string> words;
     std::vector<std::string> lines;
-    for (int i = 3; i >= 0; --i) {
-        const std::string item = std::string(kVectorNames[static_cast<std::size_t>(i)]) + " " +
-                                 Hex4(vectors->words[static_cast<std::size_t>(i)]);
+    for (const Vector vector : kVectors) {
+        const std::string item =
+            std::string(FactsOf(vector).directive) + " " + Hex4(vectors->words[IndexOf(vector)]);
         words.push_back(item);
-        if (vectors->suggested[static_cast<std::size_t>(i)]) {
+        if (vectors->suggested[IndexOf(vector)]) {
             lines.push_back(item);
         }
     }

@@ -36,7 +36,6 @@ void BinOpen(BinFile& file, const std::string& path, TextOut& console,
              const BinPlatform& platform) {
     file.console = &console;
     file.platform = &platform;
-    file.accessMode = 0;
     file.blockLength = 0;
     file.nextIndex = 1;
     file.handle = platform.open(path.c_str());

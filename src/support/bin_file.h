@@ -35,7 +35,6 @@ extern const BinPlatform kSystemBinPlatform;
 
 struct BinFile {
     int handle = -1;
-    std::uint8_t accessMode = 0;  // 0: reading, the only mode in use
     std::array<std::uint8_t, kBinBlockSize> block{};
     std::int16_t blockLength = 0;  // valid bytes in block; 0 after a read at the end
     std::int16_t nextIndex = 1;    // 1-based number of the next byte; > blockLength when spent
