@@ -11,7 +11,7 @@ namespace dadaze {
 namespace {
 
 void WarnBadOpcode(Workspace& ws, std::uint16_t address) {
-    Put(*ws.console, " Warning : Bad opcode at/near address ");
+    Put(*ws.console, kBadOpcodeWarning);
     WriteHex(*ws.console, address, 4);
     EndLine(*ws.console);
 }

@@ -5,10 +5,15 @@
 // a target's whole mark is finished before the path that named it goes on.
 
 #include <cstdint>
+#include <string_view>
 
 #include "analysis/memory_model.h"
 
 namespace dadaze {
+
+// What the trace says, followed by the address, of an entry or a target
+// that does not start a whole, defined instruction.
+inline constexpr std::string_view kBadOpcodeWarning = " Warning : Bad opcode at/near address ";
 
 // Whether a complete, defined instruction starts at the address.
 bool IsValidInstruction(const Workspace& ws, std::uint16_t address);

@@ -71,7 +71,8 @@ Switch SwitchOf(const std::string& argument) {
 }
 
 void ReportNotOpened(TextOut& console, const std::string& name) {
-    PutLine(console, " Error - Could not open file : " + name);
+    Put(console, kCouldNotOpenFile);
+    PutLine(console, name);
 }
 
 // The command-file, analysis and listing phases, with the listing file held
@@ -168,7 +169,7 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
     CloseTextIn(*commandFile);
 
     if (ws->sourceErrors) {
-        PutLine(console, "NB. Source error(s) detected.");
+        PutLine(console, kSourceErrorNote);
         return kExitSourceErrors;
     }
     return kExitClean;

@@ -15,7 +15,7 @@ void ReportError(Workspace& ws, std::string_view text, std::uint64_t lineNumber)
 }
 
 void ReportBadAddress(Workspace& ws, std::uint64_t lineNumber) {
-    ReportError(ws, " Error : Bad address specification at line ", lineNumber);
+    ReportError(ws, kBadAddressError, lineNumber);
 }
 
 void Load(Workspace& ws, std::string_view line, std::size_t& position, const std::string& name,
@@ -84,7 +84,7 @@ bool ParseHexAddress(std::string_view token, std::uint16_t& address) {
 void DefineVector(Workspace& ws, VectorSlot& slot, std::string_view operand,
                   std::uint64_t lineNumber) {
     if (slot.state != VectorState::FromImage) {
-        ReportError(ws, " Error : Illegal redefinition - line ", lineNumber);
+        ReportError(ws, kRedefinitionError, lineNumber);
         return;
     }
     if (operand.empty()) {
@@ -131,7 +131,7 @@ void ProcessLine(Workspace& ws, std::string_view line, std::uint64_t lineNumber)
             AppendAddresses(ws, ws.codeList, ws.codeCount, line, position, operand, lineNumber);
             break;
         default:
-            ReportError(ws, " Error : Unrecognised directive on line ", lineNumber);
+            ReportError(ws, kUnknownDirectiveError, lineNumber);
             break;
     }
 }

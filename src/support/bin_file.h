@@ -9,12 +9,18 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace dadaze {
 
 struct TextOut;
 
 inline constexpr std::size_t kBinBlockSize = 512;
+
+// What a failed read of an image says, followed by the error number, and the
+// prompt after it, followed by the answer.
+inline constexpr std::string_view kReadErrorMessage = "File Read Error code ";
+inline constexpr std::string_view kReadErrorPrompt = "Abort, Retry or Ignore ? ";
 
 // The system calls behind a BinFile and its prompt. The real ones are in
 // kSystemBinPlatform; tests put their own in to fail a read or press keys.

@@ -12,7 +12,7 @@ namespace {
 constexpr int kListingNotCreated = 4;
 
 [[noreturn]] void StopListingIsInput(const OutputGuard& guard) {
-    StopRun(kListingNotCreated, " Error - Could not open file : " + guard.name);
+    StopRun(kListingNotCreated, std::string(kCouldNotOpenFile) + guard.name);
 }
 
 }  // namespace
