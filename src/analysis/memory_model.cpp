@@ -8,14 +8,13 @@
 namespace dadaze {
 
 namespace {
-constexpr int kOutOfMemory = 203;
-
 [[noreturn]] void StopOutOfMemory() {
-    StopRun(kOutOfMemory, "Run-time error 203 : not enough memory for the memory image");
+    StopRun(kExitOutOfMemory,
+            RunTimeError(kExitOutOfMemory, "not enough memory for the memory image"));
 }
 
 [[noreturn]] void StopWithoutTraceStack() {
-    StopRun(kOutOfMemory, "Run-time error 203 : not enough memory for the trace");
+    StopRun(kExitOutOfMemory, RunTimeError(kExitOutOfMemory, "not enough memory for the trace"));
 }
 }  // namespace
 

@@ -55,7 +55,8 @@ void Walk(Workspace& ws, std::uint16_t start) {
                 } else {
                     if (depth == kTraceStackDepth) {
                         // Cannot happen: every frame waits at a distinct Code address.
-                        StopRun(202, "Run-time error 202 : trace nested too deeply");
+                        StopRun(kExitTraceTooDeep,
+                                RunTimeError(kExitTraceTooDeep, "trace nested too deeply"));
                     }
                     stack[depth++] = TraceFrame{named, static_cast<std::uint16_t>(next),
                                                 opcode.rule, opcode.ends};

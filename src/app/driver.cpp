@@ -12,18 +12,13 @@
 #include "support/file_identity.h"
 #include "support/output_guard.h"
 #include "support/run_files.h"
+#include "support/run_stop.h"
 #include "support/text_stream.h"
 #include "support/version.h"
 
 namespace dadaze {
 
 namespace {
-
-constexpr int kExitClean = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitSourceErrors = 2;
-constexpr int kExitNoCommandFile = 3;
-constexpr int kExitNoListing = 4;
 
 constexpr std::array<std::string_view, 19> kUsageText = {
     "",
