@@ -2,6 +2,7 @@
 
 #include "commandfile/command_reader.h"
 #include "commandfile/image_loader.h"
+#include "support/hex.h"
 #include "support/text_stream.h"
 
 namespace dadaze {
@@ -64,18 +65,12 @@ bool ParseHexAddress(std::string_view token, std::uint16_t& address) {
         return false;
     }
     unsigned value = 0;
-    for (char c : token) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else {
+    for (const char c : token) {
+        const int digit = HexDigitValue(c);
+        if (digit < 0) {
             return false;
         }
-        value = value * 16 + digit;
+        value = value * 16 + static_cast<unsigned>(digit);
     }
     address = static_cast<std::uint16_t>(value);
     return true;
