@@ -443,6 +443,8 @@ void CheckRefusedRun(const std::string& input, const Shape& shape) {
 constexpr std::string_view kCharacters =
     "0123456789ABCDEFabcdefGHIJKLMNOPQRSTUVWXYZghijklmnopqrstuvwxyz@[`{:\\/. ,\t*;";
 constexpr std::string_view kHexDigits = "0123456789ABCDEFabcdef";
+// The ends of the drive letters' ranges and the characters next to them.
+constexpr std::string_view kDriveCharacters = "@AZ[`az{C1";
 constexpr const char* kNames[] = {
     "CODE.BIN",
     "CALLS.BIN",
@@ -484,13 +486,19 @@ std::string RandomAddress(std::minstd_rand& random) {
     return digits;
 }
 
-// A whole directive line: a LOAD of one of the tree's names at an address,
-// or another directive with addresses, in random letter case.
+// A whole directive line: a LOAD of one of the tree's names (perhaps after
+// a drive) at an address, or another directive with addresses, in random
+// letter case.
 std::string RandomLine(std::minstd_rand& random) {
     std::string line;
     if (random() % 2 == 0) {
-        line = "LOAD " + std::string(kNames[random() % std::size(kNames)]) + " " +
-               RandomAddress(random);
+        // Now and then behind a drive letter, or a character next to the
+        // letters that makes none.
+        std::string drive;
+        if (random() % 2 == 0) {
+            drive = {kDriveCharacters[random() % kDriveCharacters.size()], ':'};
+        }
+        line = "LOAD " + drive + kNames[random() % std::size(kNames)] + " " + RandomAddress(random);
     } else {
         line = kDirectives[random() % std::size(kDirectives)];
         for (unsigned n = random() % 3; n > 0; --n) {
@@ -502,7 +510,7 @@ std::string RandomLine(std::minstd_rand& random) {
 
 }  // namespace
 
-// Half of the mutations are libFuzzer's own (with the dictionary of
+// A third of the mutations are libFuzzer's own (with the dictionary of
 // fuzz/command_file_fuzzer.dict); the others know the command file: one
 // character anywhere becomes any character the reader gives a meaning to,
 // so that every digit and letter, in both cases, is tried at every position
@@ -510,11 +518,11 @@ std::string RandomLine(std::minstd_rand& random) {
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
                                                std::size_t maxSize, unsigned seed) {
     std::minstd_rand random(seed);
-    const unsigned choice = static_cast<unsigned>(random() % 4);
-    if (choice < 2 || (choice == 2 && size == 0)) {
+    const unsigned choice = static_cast<unsigned>(random() % 3);
+    if (choice == 0 || (choice == 1 && size == 0)) {
         return LLVMFuzzerMutate(data, size, maxSize);
     }
-    if (choice == 2) {
+    if (choice == 1) {
         data[random() % size] =
             static_cast<std::uint8_t>(kCharacters[random() % kCharacters.size()]);
         return size;
