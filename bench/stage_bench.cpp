@@ -63,10 +63,10 @@ void ResetForAnalysis(Run& run) {
     for (std::size_t page = 0; page < kPageCount; ++page) {
         *ws.states.pages[page] = run.loadedStates[page];
     }
-    ws.rstSlot = {0, run.image->resetFromImage ? VectorState::FromImage : VectorState::Disabled};
-    ws.nmiSlot = {0, VectorState::Disabled};
-    ws.swiSlot = {0, VectorState::Disabled};
-    ws.irqSlot = {0, VectorState::Disabled};
+    ws.vectorSlots.fill(VectorSlot{0, VectorState::Disabled});
+    if (run.image->resetFromImage) {
+        SlotOf(ws, Vector::Rst).state = VectorState::FromImage;
+    }
     ws.codeCount = 0;
     for (std::uint16_t entry : run.image->codeEntries) {
         ws.codeList[static_cast<std::size_t>(ws.codeCount++)] = entry;

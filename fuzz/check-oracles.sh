@@ -55,8 +55,8 @@ fault bsr-traced-as-branch src/analysis/opcode_flow.h "image_fuzzer command_file
   'case Flow::CallRelative:' \
   'case Flow::CallRelative: entry.naming = Naming::Jump; entry.marks = true; break;'
 fault stray-blank-in-asm-only src/lister/line_assembly.h "image_fuzzer command_file_fuzzer" \
-  'char* const label = at + (showAddresses ? 7 : 0);' \
-  'char* const label = at + (showAddresses ? 7 : 1);'
+  'char* const label = at + (showAddresses ? kLabelColumnAt : 0);' \
+  'char* const label = at + (showAddresses ? kLabelColumnAt : 1);'
 fault data-block-one-byte-late src/lister/listing.cpp "image_fuzzer command_file_fuzzer" \
   'if (!IsData(state)) {' \
   'if (!IsData(state) && !IsData(StateAt(ws, static_cast<std::uint16_t>(address - 1)))) {'
@@ -67,8 +67,8 @@ fault five-digit-addresses src/commandfile/directives.cpp "command_file_fuzzer" 
   'if (token.empty() || token.size() > 4) {' \
   'if (token.empty() || token.size() > 5) {'
 fault subroutine-labels-with-l src/lister/line_assembly.h "image_fuzzer command_file_fuzzer" \
-  '{WordOf("S_"), ~TextWord{0}},' \
-  '{WordOf("L_"), ~TextWord{0}},'
+  '{WordOf(kSubroutinePrefix), ~TextWord{0}},' \
+  '{WordOf(kJumpPrefix), ~TextWord{0}},'
 fault ignored-block-511-zeros src/support/bin_file.cpp "prompt_fuzzer" \
   'file.blockLength = static_cast<std::int16_t>(kBinBlockSize);' \
   'file.blockLength = static_cast<std::int16_t>(kBinBlockSize - 1);'
@@ -106,14 +106,14 @@ fault undo-keeps-traced-states src/analysis/any_order_trace.cpp "image_fuzzer co
   'state = std::min(state, AddressState::Loaded);' \
   'state = std::min(state, AddressState::Code);'
 fault nmi-vector-read-at-fffa src/analysis/tracer.cpp "image_fuzzer command_file_fuzzer" \
-  'ResolveVectorsFromImage(ws, ws.nmiSlot, 0xFFFC);' \
-  'ResolveVectorsFromImage(ws, ws.nmiSlot, 0xFFFA);'
-fault vector-named-by-any-slot src/lister/instruction_line.cpp "image_fuzzer command_file_fuzzer" \
-  'if (entry.slot.state == VectorState::Defined && entry.slot.address == address) {' \
-  'if (entry.slot.address == address) {'
+  'ResolveVectorsFromImage(ws, SlotOf(ws, vector), FactsOf(vector).location);' \
+  'ResolveVectorsFromImage(ws, SlotOf(ws, vector), vector == Vector::Nmi ? 0xFFFA : FactsOf(vector).location);'
+fault vector-named-by-any-slot src/lister/vector_field.cpp "image_fuzzer command_file_fuzzer" \
+  'if (slot.state == VectorState::Defined && slot.address == address) {' \
+  'if (slot.address == address) {'
 fault fcb-lines-of-seven src/lister/listing.cpp "image_fuzzer command_file_fuzzer" \
-  'onLine % 8 == 0' \
-  'onLine % 7 == 0'
+  'onLine % kBytesPerLine == 0' \
+  'onLine % (kBytesPerLine - 1) == 0'
 fault code-list-holds-999 src/commandfile/directives.cpp "command_file_fuzzer" \
   'while (!operand.empty() && static_cast<std::size_t>(count) < Limit) {' \
   'while (!operand.empty() && static_cast<std::size_t>(count) < Limit - 1) {'
@@ -139,6 +139,48 @@ fault lf-cr-one-line-end src/commandfile/command_reader.cpp "command_file_fuzzer
 fault four-character-asm-name src/app/driver.cpp "command_file_fuzzer" \
   'if (outputName.size() < 5) {' \
   'if (outputName.size() < 4) {'
+fault hex-f-misvalued src/support/hex.h "command_file_fuzzer" \
+  "return c - 'A' + 10;" \
+  "return c == 'F' ? 14 : c - 'A' + 10;"
+fault name-z-not-folded src/support/posix/dos_names.cpp "command_file_fuzzer" \
+  "if (x >= 'a' && x <= 'z') {" \
+  "if (x >= 'a' && x < 'z') {"
+fault name-brace-folded src/support/posix/dos_names.cpp "command_file_fuzzer" \
+  "if (x >= 'a' && x <= 'z') {" \
+  "if (x >= 'a' && x <= '{') {"
+fault name-backquote-folded src/support/posix/dos_names.cpp "command_file_fuzzer" \
+  "if (x >= 'a' && x <= 'z') {" \
+  "if (x >= '\`' && x <= 'z') {"
+fault at-sign-is-a-drive src/support/posix/dos_names.cpp "command_file_fuzzer" \
+  "((name[0] >= 'A' && name[0] <= 'Z') ||" \
+  "((name[0] >= '@' && name[0] <= 'Z') ||"
+fault crasm-hex-takes-g src/crasm/listing_reader.cpp "crasm_fuzzer" \
+  'text.find_first_not_of(kHexDigits)' \
+  'text.find_first_not_of("0123456789ABCDEFG")'
+fault crasm-fcb-lines-of-seven src/crasm/listing_reader.cpp "crasm_fuzzer" \
+  'line.byteCount < static_cast<int>(kDataBytesPerLine)' \
+  'line.byteCount < static_cast<int>(kDataBytesPerLine) - 1'
+fault crasm-prompt-not-a-message src/crasm/listing_reader.cpp "crasm_fuzzer" \
+  'kReadErrorMessage,  kReadErrorPrompt,' \
+  'kReadErrorMessage,  kReadErrorMessage,'
+fault crasm-extended-at-two-bytes src/crasm/source_plan.cpp "crasm_fuzzer" \
+  'next->address == line.address + 3;' \
+  'next->address == line.address + 2;'
+fault crasm-branch-reach-126 src/crasm/source_plan.cpp "crasm_fuzzer" \
+  'if (wrapped < -128 || wrapped > 127) {' \
+  'if (wrapped < -128 || wrapped > 126) {'
+fault crasm-wrap-moved-the-wrong-way src/crasm/source_plan.cpp "crasm_fuzzer" \
+  'plan.operandTail = "-$10000";' \
+  'plan.operandTail = "+$10000";'
+fault crasm-early-label-one-line-late src/crasm/source_plan.cpp "crasm_fuzzer" \
+  'found->second.line > index) {' \
+  'found->second.line > index + 1) {'
+fault crasm-origin-after-a-gap-of-two src/crasm/source_plan.cpp "crasm_fuzzer" \
+  'plan.lines[i].origin = line.address != expected;' \
+  'plan.lines[i].origin = line.address > expected + 1;'
+fault crasm-message-not-a-comment src/crasm/source_text.cpp "crasm_fuzzer" \
+  "(line.text[0] == ' ' ? \";\" : \"; \")" \
+  "(line.text[0] == ' ' ? \"\" : \"; \")"
 
 targets=()
 for source in fuzz/*_fuzzer.cpp; do
@@ -174,11 +216,12 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fuzz() {
   local target=$1 time=$2 log=$3 corpus
   corpus=$(mktemp -d "$scratch/runs/corpus.XXXXXX")
-  local status=0
+  local status=0 dict=()
+  [ -f "$scratch/src/fuzz/$target.dict" ] && dict=(-dict="$scratch/src/fuzz/$target.dict")
   (cd "$scratch/runs" && "$scratch/build/fuzz/$target" -max_total_time="$time" -timeout=10 \
     -rss_limit_mb=2048 -max_len="$(max_len "$target")" -print_final_stats=1 \
-    -artifact_prefix="$scratch/runs/$target-" "$corpus" "$scratch/src/fuzz/corpus/$target") \
-    >"$log" 2>&1 || status=$?
+    -artifact_prefix="$scratch/runs/$target-" "${dict[@]}" "$corpus" \
+    "$scratch/src/fuzz/corpus/$target") >"$log" 2>&1 || status=$?
   rm -rf "$corpus"
   if [ "$status" -eq 0 ]; then
     return 0

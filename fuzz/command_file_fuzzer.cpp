@@ -15,6 +15,10 @@
 // byte for byte. The console, the listing file, the exit status and the
 // files left behind must equal what the models give; an .ASM listing must
 // equal the address-column listing without its column.
+//
+// The inputs come from the seeds through a mutator that knows the command
+// file (LLVMFuzzerCustomMutator below) and a dictionary of its words and
+// the tree's names (command_file_fuzzer.dict).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,8 +30,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -42,6 +49,8 @@
 #include "ref_trace.h"
 #include "support/run_stop.h"
 #include "support/text_stream.h"
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 
 namespace {
 
@@ -100,6 +109,12 @@ void SetUpTree() {
     WriteFileOrFail(d + "Mixed.Bin", std::string("\x01\x01", 2));
     WriteFileOrFail(d + "mIxed.bin", std::string("\x02", 1));
     WriteFileOrFail(d + "mixed.bin", std::string("\x03\x03\x03", 3));
+    // Every lower-case letter, and the characters next to the letters'
+    // ranges, which must not fold: a name that folds one letter wrongly
+    // misses a file or finds the wrong one.
+    WriteFileOrFail(d + "abcdefghijklmnopqrstuvwxyz.bin", std::string("\x7E\x60\x00", 3));
+    WriteFileOrFail(d + "at`.bin", std::string("\x08\x08", 2));
+    WriteFileOrFail(d + "brace{.bin", std::string("\x09\x09\x09", 3));
     WriteFileOrFail(d + "UP.BIN", std::string("\x04", 1));
     WriteFileOrFail(d + "Up.bin", std::string("\x05\x05", 2));
     WriteFileOrFail(d + "up.bin", std::string("\x06\x06\x06", 3));
@@ -423,7 +438,108 @@ void CheckRefusedRun(const std::string& input, const Shape& shape) {
     }
 }
 
+// What the mutator puts in: every character that the reader gives a
+// meaning to, and the names and words of the command file.
+constexpr std::string_view kCharacters =
+    "0123456789ABCDEFabcdefGHIJKLMNOPQRSTUVWXYZghijklmnopqrstuvwxyz@[`{:\\/. ,\t*;";
+constexpr std::string_view kHexDigits = "0123456789ABCDEFabcdef";
+// The ends of the drive letters' ranges and the characters next to them.
+constexpr std::string_view kDriveCharacters = "@AZ[`az{C1";
+constexpr const char* kNames[] = {
+    "CODE.BIN",
+    "CALLS.BIN",
+    "RAMP.BIN",
+    "VECTORS.BIN",
+    "ONE.BIN",
+    "MIXED.BIN",
+    "UP.BIN",
+    "SUB\\DEEP.BIN",
+    "SUB\\INNER\\X.BIN",
+    "MONITOR.BIN",
+    "RAND.BIN",
+    "EMPTY.BIN",
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ.BIN",
+    "AT`.BIN",
+    "AT@.BIN",
+    "BRACE{.BIN",
+    "BRACE[.BIN",
+    "C:..\\RUN\\CODE.BIN",
+    "LINK.BIN",
+    "OUT.LST",
+};
+constexpr const char* kDirectives[] = {"CODE", "SUBR", "RST", "NMI", "SWI", "IRQ"};
+
+std::string RandomCase(std::string text, std::minstd_rand& random) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z' && random() % 2 == 0) {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::string RandomAddress(std::minstd_rand& random) {
+    std::string digits;
+    for (unsigned n = 1 + random() % 4; n > 0; --n) {
+        digits += kHexDigits[random() % kHexDigits.size()];
+    }
+    return digits;
+}
+
+// A whole directive line: a LOAD of one of the tree's names (perhaps after
+// a drive) at an address, or another directive with addresses, in random
+// letter case.
+std::string RandomLine(std::minstd_rand& random) {
+    std::string line;
+    if (random() % 2 == 0) {
+        // Now and then behind a drive letter, or a character next to the
+        // letters that makes none.
+        std::string drive;
+        if (random() % 2 == 0) {
+            drive = {kDriveCharacters[random() % kDriveCharacters.size()], ':'};
+        }
+        line = "LOAD " + drive + kNames[random() % std::size(kNames)] + " " + RandomAddress(random);
+    } else {
+        line = kDirectives[random() % std::size(kDirectives)];
+        for (unsigned n = random() % 3; n > 0; --n) {
+            line += " " + RandomAddress(random);
+        }
+    }
+    return RandomCase(line, random) + "\r\n";
+}
+
 }  // namespace
+
+// A third of the mutations are libFuzzer's own (with the dictionary of
+// fuzz/command_file_fuzzer.dict); the others know the command file: one
+// character anywhere becomes any character the reader gives a meaning to,
+// so that every digit and letter, in both cases, is tried at every position
+// of every token, or a whole directive line goes in at a line's start.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t maxSize, unsigned seed) {
+    std::minstd_rand random(seed);
+    const unsigned choice = static_cast<unsigned>(random() % 3);
+    if (choice == 0 || (choice == 1 && size == 0)) {
+        return LLVMFuzzerMutate(data, size, maxSize);
+    }
+    if (choice == 1) {
+        data[random() % size] =
+            static_cast<std::uint8_t>(kCharacters[random() % kCharacters.size()]);
+        return size;
+    }
+    const std::string line = RandomLine(random);
+    if (size + line.size() > maxSize) {
+        return LLVMFuzzerMutate(data, size, maxSize);
+    }
+    // The start of a line: the input's start or just after a line end.
+    std::size_t at = size == 0 ? 0 : random() % (size + 1);
+    while (at > 0 && data[at - 1] != '\n' && data[at - 1] != '\r') {
+        --at;
+    }
+    std::memmove(data + at + line.size(), data + at, size - at);
+    std::memcpy(data + at, line.data(), line.size());
+    return size + line.size();
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     root = MakeScratchRoot().path;

@@ -75,12 +75,12 @@ void CheckStates(const Workspace& ws, const RefMachine& m) {
             Require(ByteAt(ws, address) == m.bytes[a], "the analysis changed memory");
         }
     }
-    const VectorSlot* slots[] = {&ws.rstSlot, &ws.nmiSlot, &ws.swiSlot, &ws.irqSlot};
     for (std::size_t v = 0; v < 4; ++v) {
-        Require(static_cast<int>(slots[v]->state) == static_cast<int>(m.slots[v].state),
+        const VectorSlot& slot = ws.vectorSlots[v];
+        Require(static_cast<int>(slot.state) == static_cast<int>(m.slots[v].state),
                 "a vector slot's state against the model");
         if (m.slots[v].state == RefSlotState::Defined) {
-            Require(slots[v]->address == m.slots[v].address,
+            Require(slot.address == m.slots[v].address,
                     "a vector slot's address against the model");
         }
     }
@@ -117,10 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetUpMemory(*ws);
 
     const unsigned choices = in.Byte();
-    SetSlot(in, ws->rstSlot, m.slots[kRst], choices & 3);
-    SetSlot(in, ws->nmiSlot, m.slots[kNmi], (choices >> 2) & 3);
-    SetSlot(in, ws->swiSlot, m.slots[kSwi], (choices >> 4) & 3);
-    SetSlot(in, ws->irqSlot, m.slots[kIrq], (choices >> 6) & 3);
+    SetSlot(in, SlotOf(*ws, Vector::Rst), m.slots[kRst], choices & 3);
+    SetSlot(in, SlotOf(*ws, Vector::Nmi), m.slots[kNmi], (choices >> 2) & 3);
+    SetSlot(in, SlotOf(*ws, Vector::Swi), m.slots[kSwi], (choices >> 4) & 3);
+    SetSlot(in, SlotOf(*ws, Vector::Irq), m.slots[kIrq], (choices >> 6) & 3);
     for (int n = in.Byte(); n > 0; --n) {
         const std::uint16_t address = in.Address();
         ws->codeList[static_cast<std::size_t>(ws->codeCount++)] = address;

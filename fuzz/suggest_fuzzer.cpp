@@ -76,14 +76,10 @@ void CheckWritten(const std::string& written, std::size_t inputLines) {
     std::size_t at = 0;
     std::size_t number = 0;
     auto ws = std::make_unique<Workspace>();
-    SetUpMemory(*ws);
     std::string console;
     TextOut consoleOut;
     OpenTextOutCapture(consoleOut, console);
-    ws->console = &consoleOut;
-    for (VectorSlot* slot : {&ws->rstSlot, &ws->nmiSlot, &ws->swiSlot, &ws->irqSlot}) {
-        *slot = VectorSlot{0, VectorState::FromImage};
-    }
+    SetUpRun(*ws, consoleOut);
     while (at < written.size()) {
         const std::size_t end = written.find("\r\n", at);
         fuzz::Require(end != std::string::npos, "a line without CR LF");

@@ -6,6 +6,7 @@
 # Usage: scripts/fuzz.sh [seconds-per-target [target...]]   (default 60, every target)
 # Found inputs stay in build-fuzzers/corpus/<target>, failures in
 # build-fuzzers/artifacts/; rerun one with build-fuzzers/fuzz/<target> <file>.
+# A target with a dictionary, fuzz/<target>.dict, is given it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -38,9 +39,11 @@ for target in "${targets[@]}"; do
   # The fuzzer's running commentary goes to a log; its end is shown.
   log="$root/$build/$target.log"
   result=0
+  dict=()
+  [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
   "$root/$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -max_len="$(max_len "$target")" -print_final_stats=1 \
-    -artifact_prefix="$artifacts/$target-" \
+    -artifact_prefix="$artifacts/$target-" "${dict[@]}" \
     "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1 || result=$?
   if [ "$result" -eq 0 ]; then
     grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' "$log" ||

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds dadaze-<version>-win64.zip: dadaze.exe (cross-built by
-# scripts/build-windows.sh), the README and the licence, in a folder
-# dadaze-<version>-win64. Prints the zip's path on standard output.
+# Builds dadaze-<version>-win64.zip: dadaze.exe and dadaze-crasm.exe
+# (cross-built by scripts/build-windows.sh), the README and the licence, in a
+# folder dadaze-<version>-win64. Prints the zip's path on standard output.
 # Usage: scripts/package-windows.sh [build-directory [extra cmake options...]]
 #        (default build-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
 shift || true
-exe=$(scripts/build-windows.sh "$build" "$@" | tail -n 1)
+exes=$(scripts/build-windows.sh "$build" "$@" | grep '\.exe$')
 # The version is project()'s, as the configured build recorded it.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "package-windows.sh: no version in $build" >&2; exit 1; }
@@ -17,7 +17,9 @@ stage="$build/$name"
 rm -rf "$stage" "$build/$name.zip"
 mkdir -p "$stage"
 cp README.md LICENSE "$stage/"
-# The symbols stay in the build; the exe that users get is stripped.
-x86_64-w64-mingw32-strip -o "$stage/dadaze.exe" "$exe"
+# The symbols stay in the build; the exes that users get are stripped.
+for exe in $exes; do
+  x86_64-w64-mingw32-strip -o "$stage/$(basename "$exe")" "$exe"
+done
 (cd "$build" && cmake -E tar cf "$name.zip" --format=zip "$name")
 echo "$build/$name.zip"

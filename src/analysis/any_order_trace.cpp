@@ -69,11 +69,11 @@ bool TraceEntry(Workspace& ws, std::uint16_t entry, MarkRule rule) {
 }  // namespace
 
 bool TraceInAnyOrder(Workspace& ws) {
-    for (const VectorSlot* slot : {&ws.rstSlot, &ws.nmiSlot, &ws.swiSlot, &ws.irqSlot}) {
+    for (const VectorSlot& slot : ws.vectorSlots) {
         // A Defined vector that does not start a valid instruction is passed
         // over without a message.
-        if (slot->state == VectorState::Defined && StartsInstructionAt(ws, slot->address) &&
-            !TraceEntry(ws, slot->address, MarkRule::Vector)) {
+        if (slot.state == VectorState::Defined && StartsInstructionAt(ws, slot.address) &&
+            !TraceEntry(ws, slot.address, MarkRule::Vector)) {
             return false;
         }
     }

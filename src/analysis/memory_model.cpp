@@ -8,14 +8,13 @@
 namespace dadaze {
 
 namespace {
-constexpr int kOutOfMemory = 203;
-
 [[noreturn]] void StopOutOfMemory() {
-    StopRun(kOutOfMemory, "Run-time error 203 : not enough memory for the memory image");
+    StopRun(kExitOutOfMemory,
+            RunTimeError(kExitOutOfMemory, "not enough memory for the memory image"));
 }
 
 [[noreturn]] void StopWithoutTraceStack() {
-    StopRun(kOutOfMemory, "Run-time error 203 : not enough memory for the trace");
+    StopRun(kExitOutOfMemory, RunTimeError(kExitOutOfMemory, "not enough memory for the trace"));
 }
 }  // namespace
 
@@ -35,6 +34,16 @@ void SetUpMemory(Workspace& ws) {
         }
         ws.states.pages[page]->fill(AddressState::Unloaded);
     }
+}
+
+void SetUpRun(Workspace& ws, TextOut& console) {
+    ws.console = &console;
+    SetUpMemory(ws);
+    ws.lineNumber = 0;
+    ws.codeCount = 0;
+    ws.subrCount = 0;
+    ws.vectorSlots.fill(VectorSlot{0, VectorState::FromImage});
+    ws.sourceErrors = false;
 }
 
 TraceFrame* TraceStackOf(Workspace& ws) {

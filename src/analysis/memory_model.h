@@ -11,6 +11,7 @@
 #include <string>
 
 #include "analysis/trace_stack.h"
+#include "analysis/vector_slots.h"
 
 namespace dadaze {
 
@@ -29,13 +30,6 @@ enum class AddressState : std::uint8_t {
     SubrEntry = 4,
     JumpTarget = 5,
     VectorEntry = 6,
-};
-
-enum class VectorState : std::uint8_t { Disabled = 0, FromImage = 1, Defined = 2 };
-
-struct VectorSlot {
-    std::uint16_t address = 0;  // meaningful only while the slot is Defined
-    VectorState state = VectorState::Disabled;
 };
 
 inline constexpr int kPageCount = 256;
@@ -72,10 +66,7 @@ struct Workspace {
     SubrList subrList{};
     std::int16_t codeCount = 0;
     std::int16_t subrCount = 0;
-    VectorSlot rstSlot;
-    VectorSlot nmiSlot;
-    VectorSlot swiSlot;
-    VectorSlot irqSlot;
+    VectorSlots vectorSlots;  // one for each Vector, in its order
     bool sourceErrors = false;
     std::unique_ptr<TraceFrame[]>
         traceStack;  // the tracer's walk, kTraceStackDepth frames, or none yet
@@ -87,10 +78,23 @@ struct Workspace {
 // each state page to Unloaded). Stops the run with status 203 when memory
 // cannot be had.
 void SetUpMemory(Workspace& ws);
+// Sets up a run's Workspace: its memory as SetUpMemory does, its console,
+// and the state the command file starts from: no line read, the CODE and
+// SUBR lists empty, every vector taken from the image unless a line says
+// otherwise, no source error.
+void SetUpRun(Workspace& ws, TextOut& console);
 // The tracer's stack, obtained when a trace first needs it: a run that
 // traces nothing never takes its 393 KB. Stops the run with status 203 when
 // memory cannot be had.
 TraceFrame* TraceStackOf(Workspace& ws);
+
+inline VectorSlot& SlotOf(Workspace& ws, Vector vector) {
+    return ws.vectorSlots[IndexOf(vector)];
+}
+
+inline const VectorSlot& SlotOf(const Workspace& ws, Vector vector) {
+    return ws.vectorSlots[IndexOf(vector)];
+}
 
 inline std::uint8_t ByteAt(const Workspace& ws, std::uint16_t address) {
     return (*ws.memory.pages[address >> 8])[address & 0xFF];

@@ -55,7 +55,8 @@ void Walk(Workspace& ws, std::uint16_t start) {
                 } else {
                     if (depth == kTraceStackDepth) {
                         // Cannot happen: every frame waits at a distinct Code address.
-                        StopRun(202, "Run-time error 202 : trace nested too deeply");
+                        StopRun(kExitTraceTooDeep,
+                                RunTimeError(kExitTraceTooDeep, "trace nested too deeply"));
                     }
                     stack[depth++] = TraceFrame{named, static_cast<std::uint16_t>(next),
                                                 opcode.rule, opcode.ends};
@@ -131,18 +132,17 @@ void TraceVectorEntries(Workspace& ws, VectorSlot& slot) {
 }
 
 void RunAnalysis(Workspace& ws) {
-    ResolveVectorsFromImage(ws, ws.rstSlot, 0xFFFE);
-    ResolveVectorsFromImage(ws, ws.nmiSlot, 0xFFFC);
-    ResolveVectorsFromImage(ws, ws.swiSlot, 0xFFFA);
-    ResolveVectorsFromImage(ws, ws.irqSlot, 0xFFF8);
+    for (const Vector vector : kVectors) {
+        ResolveVectorsFromImage(ws, SlotOf(ws, vector), FactsOf(vector).location);
+    }
     // Where no warning is due the order of the walk shows nowhere, and the
     // walk in any order is the quicker one.
     if (TraceInAnyOrder(ws)) {
         return;
     }
     UndoTrace(ws);
-    for (VectorSlot* slot : {&ws.rstSlot, &ws.nmiSlot, &ws.swiSlot, &ws.irqSlot}) {
-        TraceVectorEntries(ws, *slot);
+    for (VectorSlot& slot : ws.vectorSlots) {
+        TraceVectorEntries(ws, slot);
     }
     for (int i = 0; i < ws.codeCount; ++i) {
         MarkJumpTarget(ws, ws.codeList[static_cast<std::size_t>(i)]);

@@ -3,24 +3,27 @@
 // bytes. main reads the listing, hands it to the rewrite and writes the
 // source or the one message that tells why there is none.
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include "crasm/source_text.h"
-#include "crasm/whole_file.h"
 #include "support/process_start.h"
+#include "support/run_stop.h"
+#include "support/system_io.h"
 #include "support/version.h"
+#include "support/whole_file.h"
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kBadListing = 1;
-constexpr int kTrouble = 2;  // a wrong command line, a failed read or write, no memory
+using dadaze::ErrorText;
+using dadaze::StandardErrorHandle;
+using dadaze::WriteAll;
+
+constexpr int kDone = dadaze::kCrasmExitDone;
+constexpr int kBadListing = dadaze::kCrasmExitBadListing;
+constexpr int kTrouble = dadaze::kCrasmExitTrouble;
 
 constexpr std::string_view kUsage =
     "Usage: dadaze-crasm [--] LISTING > SOURCE\n"
@@ -36,14 +39,15 @@ constexpr std::size_t kLongestListing = std::size_t{64} << 20;
 
 // Messages go to standard error; if even that fails, the status still tells.
 void Complain(const std::string& text) {
-    static_cast<void>(dadaze::crasm::WriteAll(STDERR_FILENO, "dadaze-crasm: " + text + "\n"));
+    static_cast<void>(WriteAll(StandardErrorHandle(), "dadaze-crasm: " + text + "\n"));
 }
 
 int ReadListingText(const std::string& name, std::string& text) {
-    const int error = name == "-" ? dadaze::crasm::ReadAll(STDIN_FILENO, text, kLongestListing)
-                                  : dadaze::crasm::ReadWholeFile(name, text, kLongestListing);
-    if (error != 0) {
-        Complain("cannot read " + name + ": " + std::strerror(error));
+    const dadaze::WholeRead read =
+        name == "-" ? dadaze::ReadWholeHandle(dadaze::StandardInputHandle(), text, kLongestListing)
+                    : dadaze::ReadWholeFile(name, text, kLongestListing);
+    if (read.error != 0) {
+        Complain("cannot read " + name + ": " + ErrorText(read.error));
         return kTrouble;
     }
     if (text.size() > kLongestListing) {
@@ -56,12 +60,13 @@ int ReadListingText(const std::string& name, std::string& text) {
 // Writes `text` and closes standard output, so that a failure that only
 // shows at the close is reported too.
 int WriteOutput(std::string_view text) {
-    int error = dadaze::crasm::WriteAll(STDOUT_FILENO, text);
-    if (::close(STDOUT_FILENO) != 0 && error == 0) {
+    const int output = dadaze::StandardOutputHandle();
+    int error = WriteAll(output, text);
+    if (dadaze::CloseFile(output) != 0 && error == 0) {
         error = errno;
     }
     if (error != 0) {
-        Complain(std::string("cannot write the source: ") + std::strerror(error));
+        Complain("cannot write the source: " + ErrorText(error));
         return kTrouble;
     }
     return kDone;
@@ -102,7 +107,7 @@ int Run(int argc, char** argv) {
         Complain("unknown option " + argument);
     }
     if (argc != 2 || argument.empty() || (argument[0] == '-' && argument != "-")) {
-        static_cast<void>(dadaze::crasm::WriteAll(STDERR_FILENO, kUsage));
+        static_cast<void>(WriteAll(StandardErrorHandle(), kUsage));
         return kTrouble;
     }
     return Rewrite(argument);
@@ -115,7 +120,7 @@ int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {
-        static_cast<void>(dadaze::crasm::WriteAll(STDERR_FILENO, "dadaze-crasm: out of memory\n"));
+        static_cast<void>(WriteAll(StandardErrorHandle(), "dadaze-crasm: out of memory\n"));
         return kTrouble;
     }
 }

@@ -12,18 +12,13 @@
 #include "support/file_identity.h"
 #include "support/output_guard.h"
 #include "support/run_files.h"
+#include "support/run_stop.h"
 #include "support/text_stream.h"
 #include "support/version.h"
 
 namespace dadaze {
 
 namespace {
-
-constexpr int kExitClean = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitSourceErrors = 2;
-constexpr int kExitNoCommandFile = 3;
-constexpr int kExitNoListing = 4;
 
 constexpr std::array<std::string_view, 19> kUsageText = {
     "",
@@ -71,7 +66,8 @@ Switch SwitchOf(const std::string& argument) {
 }
 
 void ReportNotOpened(TextOut& console, const std::string& name) {
-    PutLine(console, " Error - Could not open file : " + name);
+    Put(console, kCouldNotOpenFile);
+    PutLine(console, name);
 }
 
 // The command-file, analysis and listing phases, with the listing file held
@@ -120,8 +116,7 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
 
     // Heap-held: the Workspace carries the listing buffer and the lists.
     auto ws = std::make_unique<Workspace>();
-    ws->console = &console;
-    SetUpMemory(*ws);
+    SetUpRun(*ws, console);
 
     FileIdentity commandIdentity;
     const int commandFd = OpenCommandFile(commandName);
@@ -159,14 +154,6 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
     }
     ws->showAddresses = ShowAddressesFor(outputName);
 
-    ws->lineNumber = 0;
-    ws->codeCount = 0;
-    ws->subrCount = 0;
-    for (VectorSlot* slot : {&ws->rstSlot, &ws->nmiSlot, &ws->swiSlot, &ws->irqSlot}) {
-        *slot = VectorSlot{0, VectorState::FromImage};
-    }
-    ws->sourceErrors = false;
-
     RunPhases(*ws, guard);
 
     if (listingFile) {
@@ -177,7 +164,7 @@ int RunDadaze(const std::vector<std::string>& arguments, TextOut& console) {
     CloseTextIn(*commandFile);
 
     if (ws->sourceErrors) {
-        PutLine(console, "NB. Source error(s) detected.");
+        PutLine(console, kSourceErrorNote);
         return kExitSourceErrors;
     }
     return kExitClean;

@@ -48,9 +48,6 @@ int EndStoppedRun(dadaze::TextOut& console, int status, std::string_view message
 // allocated, so that even a first allocation that fails can be reported.
 dadaze::TextOut console;
 
-constexpr std::string_view kOutOfMemory = "Run-time error 203 : out of memory";
-constexpr int kOutOfMemoryStatus = 203;
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +62,6 @@ int main(int argc, char** argv) {
     } catch (const dadaze::RunStop& stop) {
         return EndStoppedRun(console, stop.status, stop.message);
     } catch (const std::bad_alloc&) {
-        return EndStoppedRun(console, kOutOfMemoryStatus, kOutOfMemory);
+        return EndStoppedRun(console, dadaze::kExitOutOfMemory, dadaze::kOutOfMemoryMessage.View());
     }
 }

@@ -14,6 +14,8 @@ namespace dadaze {
 struct TextIn;
 
 inline constexpr std::size_t kTokenLimit = 80;
+// The run's closing note when any line or LOAD of the command file had an error.
+inline constexpr std::string_view kSourceErrorNote = "NB. Source error(s) detected.";
 
 // Reads every line of ws.commandFile and interprets it with ProcessLine.
 void ReadCommandFile(Workspace& ws);

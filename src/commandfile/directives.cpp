@@ -2,6 +2,7 @@
 
 #include "commandfile/command_reader.h"
 #include "commandfile/image_loader.h"
+#include "support/hex.h"
 #include "support/text_stream.h"
 
 namespace dadaze {
@@ -15,7 +16,7 @@ void ReportError(Workspace& ws, std::string_view text, std::uint64_t lineNumber)
 }
 
 void ReportBadAddress(Workspace& ws, std::uint64_t lineNumber) {
-    ReportError(ws, " Error : Bad address specification at line ", lineNumber);
+    ReportError(ws, kBadAddressError, lineNumber);
 }
 
 void Load(Workspace& ws, std::string_view line, std::size_t& position, const std::string& name,
@@ -64,18 +65,12 @@ bool ParseHexAddress(std::string_view token, std::uint16_t& address) {
         return false;
     }
     unsigned value = 0;
-    for (char c : token) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else {
+    for (const char c : token) {
+        const int digit = HexDigitValue(c);
+        if (digit < 0) {
             return false;
         }
-        value = value * 16 + digit;
+        value = value * 16 + static_cast<unsigned>(digit);
     }
     address = static_cast<std::uint16_t>(value);
     return true;
@@ -84,7 +79,7 @@ bool ParseHexAddress(std::string_view token, std::uint16_t& address) {
 void DefineVector(Workspace& ws, VectorSlot& slot, std::string_view operand,
                   std::uint64_t lineNumber) {
     if (slot.state != VectorState::FromImage) {
-        ReportError(ws, " Error : Illegal redefinition - line ", lineNumber);
+        ReportError(ws, kRedefinitionError, lineNumber);
         return;
     }
     if (operand.empty()) {
@@ -113,16 +108,16 @@ void ProcessLine(Workspace& ws, std::string_view line, std::uint64_t lineNumber)
             Load(ws, line, position, operand, lineNumber);
             break;
         case 'R':
-            DefineVector(ws, ws.rstSlot, operand, lineNumber);
+            DefineVector(ws, SlotOf(ws, Vector::Rst), operand, lineNumber);
             break;
         case 'N':
-            DefineVector(ws, ws.nmiSlot, operand, lineNumber);
+            DefineVector(ws, SlotOf(ws, Vector::Nmi), operand, lineNumber);
             break;
         case 'W':
-            DefineVector(ws, ws.swiSlot, operand, lineNumber);
+            DefineVector(ws, SlotOf(ws, Vector::Swi), operand, lineNumber);
             break;
         case 'I':
-            DefineVector(ws, ws.irqSlot, operand, lineNumber);
+            DefineVector(ws, SlotOf(ws, Vector::Irq), operand, lineNumber);
             break;
         case 'U':
             AppendAddresses(ws, ws.subrList, ws.subrCount, line, position, operand, lineNumber);
@@ -131,7 +126,7 @@ void ProcessLine(Workspace& ws, std::string_view line, std::uint64_t lineNumber)
             AppendAddresses(ws, ws.codeList, ws.codeCount, line, position, operand, lineNumber);
             break;
         default:
-            ReportError(ws, " Error : Unrecognised directive on line ", lineNumber);
+            ReportError(ws, kUnknownDirectiveError, lineNumber);
             break;
     }
 }

@@ -10,6 +10,12 @@
 
 namespace dadaze {
 
+// The errors of a line, each followed by its line number.
+inline constexpr std::string_view kBadAddressError = " Error : Bad address specification at line ";
+inline constexpr std::string_view kRedefinitionError = " Error : Illegal redefinition - line ";
+inline constexpr std::string_view kUnknownDirectiveError =
+    " Error : Unrecognised directive on line ";
+
 // The letter that picks a line's directive from its first token: '*' for an
 // empty token; a token of two or more characters that starts with S is keyed
 // by its second character.

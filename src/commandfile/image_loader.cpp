@@ -57,7 +57,7 @@ void LoadImageFile(Workspace& ws, const std::string& name, std::uint16_t start) 
     }
     std::int64_t size = 0;
     if (!path || !FileSizeOf(*path, size) || size <= 0) {
-        ReportLoadError(ws, " Error - File missing or empty : ", name);
+        ReportLoadError(ws, kFileMissingError, name);
         return;
     }
     const BinPlatform& platform = ws.binPlatform ? *ws.binPlatform : kSystemBinPlatform;
@@ -83,10 +83,10 @@ void LoadImageFile(Workspace& ws, const std::string& name, std::uint16_t start) 
         }
     }
     if (wrapped && address != 0) {
-        ReportLoadError(ws, " Error - Address overflow, loading file : ", name);
+        ReportLoadError(ws, kAddressOverflowError, name);
     }
     if (overlap) {
-        ReportLoadError(ws, " Error - Data overlap, loading file : ", name);
+        ReportLoadError(ws, kDataOverlapError, name);
     }
     BinClose(file);
 }

@@ -3,55 +3,56 @@
 #include <algorithm>
 #include <array>
 
+#include "analysis/tracer.h"
+#include "analysis/vector_slots.h"
+#include "commandfile/command_reader.h"
+#include "commandfile/directives.h"
+#include "commandfile/image_loader.h"
 #include "crasm/operand_forms.h"
+#include "lister/listing_layout.h"
+#include "support/bin_file.h"
+#include "support/hex.h"
+#include "support/run_files.h"
 
 namespace dadaze::crasm {
 
 namespace {
 
-constexpr std::string_view kGap = "   ";
-constexpr std::string_view kBlankLabel = "      ";
-constexpr std::size_t kLabelWidth = 6;
-constexpr std::size_t kFieldWidth = 5;
-// Where the label column and the mnemonic field begin behind the address column.
-constexpr std::size_t kLabelAt = 7;
-constexpr std::size_t kFieldAt = kLabelAt + kLabelWidth + 3;
-constexpr std::size_t kOperandAt = kFieldAt + kFieldWidth;
-constexpr std::string_view kDataField = "FCB  ";
+// Where the mnemonic field and the operand begin in a line with the address column.
+constexpr std::size_t kFieldAt = kLabelColumnAt + kMnemonicAfterLabel;
+constexpr std::size_t kOperandAt = kFieldAt + kMnemonicWidth;
 
 constexpr std::string_view kNotListing = "not a line of a dadaze listing";
 constexpr std::string_view kNoAddressColumn =
     "no address column, so the listing cannot show where its bytes go; list again"
     " to a name that does not end in .ASM";
 
-// The beginnings of dadaze's console messages; with the listing on standard
-// output they stand in the same stream.
-constexpr std::array<std::string_view, 6> kMessageStarts = {
-    " Error : ",
-    " Error - ",
-    " Warning : ",
-    "NB. Source error(s) detected.",
-    "File Read Error code ",
-    "Abort, Retry or Ignore ? ",
+// dadaze's console messages that may stand among the lines of a listing
+// that went to standard output, in the same stream: the command file's and
+// the loader's errors, the trace's warning, the closing note, a failed
+// image read and its prompt. Each is followed by its number, name or answer.
+constexpr std::array<std::string_view, 11> kMessageStarts = {
+    kBadAddressError,      kRedefinitionError, kUnknownDirectiveError, kFileMissingError,
+    kAddressOverflowError, kDataOverlapError,  kCouldNotOpenFile,      kBadOpcodeWarning,
+    kSourceErrorNote,      kReadErrorMessage,  kReadErrorPrompt,
 };
 
-constexpr std::array<std::string_view, 4> kVectorNames = {"RSTLOC", "NMILOC", "SWILOC", "IRQLOC"};
-
 bool IsHex(std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+    return !text.empty() && text.find_first_not_of(kHexDigits) == std::string_view::npos;
 }
 
+// The value of digits that IsHex took.
 int HexValue(std::string_view text) {
     int value = 0;
     for (const char c : text) {
-        value = 16 * value + (c <= '9' ? c - '0' : c - 'A' + 10);
+        value = 16 * value + HexDigitValue(c);
     }
     return value;
 }
 
 bool IsVectorName(std::string_view name) {
-    for (const std::string_view vector : kVectorNames) {
-        if (name == vector) {
+    for (const VectorFacts& vector : kVectorFacts) {
+        if (name == vector.label) {
             return true;
         }
     }
@@ -73,29 +74,26 @@ bool IsLabelColumn(std::string_view column) {
 
 // The mnemonic field at `at`, padded with the blanks that a stripped line end took.
 std::string FieldAt(std::string_view text, std::size_t at) {
-    std::string field(text.substr(std::min(at, text.size()), kFieldWidth));
-    field.resize(kFieldWidth, ' ');
+    std::string field(text.substr(std::min(at, text.size()), kMnemonicWidth));
+    field.resize(kMnemonicWidth, ' ');
     return field;
 }
 
 // A line as dadaze writes it to a name ending in .ASM: no address column.
 bool LooksLikePlainLine(std::string_view text) {
-    const std::size_t fieldAt = kLabelWidth + kGap.size();
-    if (text.size() <= fieldAt || !IsLabelColumn(text.substr(0, kLabelWidth)) ||
-        text.substr(kLabelWidth, kGap.size()) != kGap) {
+    if (text.size() <= kMnemonicAfterLabel || !IsLabelColumn(text.substr(0, kLabelWidth)) ||
+        text.substr(kLabelWidth, kColumnGap.size()) != kColumnGap) {
         return false;
     }
-    const std::string field = FieldAt(text, fieldAt);
-    return field == kDataField || ClassesOf(field) != 0;
+    const std::string field = FieldAt(text, kMnemonicAfterLabel);
+    return field == kDataMnemonic || ClassesOf(field) != 0;
 }
 
 // The bytes of an FCB line: "   $hh" and up to seven more ",  $hh".
 std::optional<std::string> ReadDataBytes(std::string_view rest, ListingLine& line) {
-    constexpr std::string_view kFirst = "   $";
-    constexpr std::string_view kNext = ",  $";
     std::size_t at = 0;
-    while (at < rest.size() && line.byteCount < 8) {
-        const std::string_view lead = line.byteCount == 0 ? kFirst : kNext;
+    while (at < rest.size() && line.byteCount < static_cast<int>(kDataBytesPerLine)) {
+        const std::string_view lead = line.byteCount == 0 ? kFirstDataByte : kNextDataByte;
         if (rest.size() < at + lead.size() + 2 || rest.substr(at, lead.size()) != lead ||
             !IsHex(rest.substr(at + lead.size(), 2))) {
             return std::string(kNotListing);
@@ -107,24 +105,32 @@ std::optional<std::string> ReadDataBytes(std::string_view rest, ListingLine& lin
         return std::string(kNotListing);
     }
     line.kind = LineKind::Data;
-    line.operand = rest.substr(kFirst.size() - 1);
+    line.operand = rest.substr(kColumnGap.size());
     return std::nullopt;
 }
 
 // The kind of an operand token, and the address that it names when it has one.
 OperandKind KindOf(std::string_view token, int& address) {
-    if (token.size() == 4 && token.substr(0, 2) == "#$" && IsHex(token.substr(2))) {
-        return OperandKind::Immediate8;
+    constexpr std::size_t kImmediateAt = kImmediateSign.size();
+    constexpr std::size_t kNumberAt = kNumberSign.size();
+    if (token.substr(0, kImmediateAt) == kImmediateSign && IsHex(token.substr(kImmediateAt))) {
+        switch (token.size() - kImmediateAt) {
+            case 2:
+                return OperandKind::Immediate8;
+            case kAddressDigits:
+                return OperandKind::Immediate16;
+            default:
+                return OperandKind::None;
+        }
     }
-    if (token.size() == 6 && token.substr(0, 2) == "#$" && IsHex(token.substr(2))) {
-        return OperandKind::Immediate16;
-    }
-    if (token.size() == 5 && token[0] == '$' && IsHex(token.substr(1, 2)) &&
-        token.substr(3) == ",X") {
+    if (token.size() == kNumberAt + 2 + kIndexedTail.size() &&
+        token.substr(0, kNumberAt) == kNumberSign && IsHex(token.substr(kNumberAt, 2)) &&
+        token.substr(kNumberAt + 2) == kIndexedTail) {
         return OperandKind::Indexed;
     }
-    if (token.size() == 5 && token[0] == '$' && IsHex(token.substr(1))) {
-        address = HexValue(token.substr(1));
+    if (token.size() == kNumberAt + kAddressDigits && token.substr(0, kNumberAt) == kNumberSign &&
+        IsHex(token.substr(kNumberAt))) {
+        address = HexValue(token.substr(kNumberAt));
         return OperandKind::Address;
     }
     if (IsAddressLabel(token)) {
@@ -157,8 +163,8 @@ std::optional<std::string> ReadInstruction(const std::string& field, std::string
                                            ListingLine& line) {
     const ClassSet classes = ClassesOf(field);
     if (!rest.empty()) {
-        const std::string_view token = rest.substr(std::min(kGap.size(), rest.size()));
-        if (rest.substr(0, kGap.size()) != kGap || token.empty() ||
+        const std::string_view token = rest.substr(std::min(kColumnGap.size(), rest.size()));
+        if (rest.substr(0, kColumnGap.size()) != kColumnGap || token.empty() ||
             token.find(' ') != std::string_view::npos) {
             return std::string(kNotListing);
         }
@@ -178,13 +184,14 @@ std::optional<std::string> ReadInstruction(const std::string& field, std::string
 
 // A line with the address column, its trailing blanks already taken off.
 std::optional<std::string> ReadListedLine(std::string_view text, ListingLine& line) {
-    if (text.size() < kLabelAt || !IsHex(text.substr(0, 4)) || text.substr(4, 3) != kGap) {
+    if (text.size() < kLabelColumnAt || !IsHex(text.substr(0, kAddressDigits)) ||
+        text.substr(kAddressDigits, kColumnGap.size()) != kColumnGap) {
         return std::string(LooksLikePlainLine(text) ? kNoAddressColumn : kNotListing);
     }
-    line.address = static_cast<std::uint16_t>(HexValue(text.substr(0, 4)));
-    const std::string_view column = text.substr(kLabelAt, kLabelWidth);
+    line.address = static_cast<std::uint16_t>(HexValue(text.substr(0, kAddressDigits)));
+    const std::string_view column = text.substr(kLabelColumnAt, kLabelWidth);
     if (text.size() <= kFieldAt || !IsLabelColumn(column) ||
-        text.substr(kLabelAt + kLabelWidth, kGap.size()) != kGap) {
+        text.substr(kLabelColumnAt + kLabelWidth, kColumnGap.size()) != kColumnGap) {
         return std::string(kNotListing);
     }
     if (IsAddressLabel(column) && AddressInLabel(column) != line.address) {
@@ -193,7 +200,7 @@ std::optional<std::string> ReadListedLine(std::string_view text, ListingLine& li
     line.label = column == kBlankLabel ? "" : column;
     const std::string field = FieldAt(text, kFieldAt);
     const std::string_view rest = text.substr(std::min(kOperandAt, text.size()));
-    if (field == kDataField) {
+    if (field == kDataMnemonic) {
         return ReadDataBytes(rest, line);
     }
     return ReadInstruction(field, rest, line);
@@ -215,12 +222,14 @@ std::optional<std::string> ReadLine(std::string_view text, ListingLine& line) {
 }  // namespace
 
 bool IsAddressLabel(std::string_view name) {
-    return name.size() == 6 && (name[0] == 'S' || name[0] == 'L' || name[0] == 'D') &&
-           name[1] == '_' && IsHex(name.substr(2));
+    const std::string_view prefix = name.substr(0, kSubroutinePrefix.size());
+    return name.size() == kLabelWidth &&
+           (prefix == kSubroutinePrefix || prefix == kJumpPrefix || prefix == kDataPrefix) &&
+           IsHex(name.substr(prefix.size()));
 }
 
 std::uint16_t AddressInLabel(std::string_view name) {
-    return static_cast<std::uint16_t>(HexValue(name.substr(2)));
+    return static_cast<std::uint16_t>(HexValue(name.substr(kSubroutinePrefix.size())));
 }
 
 Listing ReadListing(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include "crasm/operand_forms.h"
 #include "crasm/source_plan.h"
+#include "support/hex.h"
 
 namespace dadaze::crasm {
 
@@ -27,13 +28,8 @@ constexpr std::string_view kForwardNote =
     "; Unknown where the operands +FWD-FWD meet it, so that crasm keeps their\n"
     "; addresses below 0100 in the extended form, as in the listing.\n";
 
-std::string Hex4(int value) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(4, '0');
-    for (std::size_t i = 0; i < 4; ++i) {
-        text[3 - i] = kDigits[(value >> (4 * i)) & 0xF];
-    }
-    return text;
+std::string Hex4(std::uint16_t value) {
+    return HexText(value, 4);
 }
 
 std::string Padded(std::string text, std::size_t width) {

@@ -1,8 +1,8 @@
 #pragma once
 // The pieces of a listing line, assembled in place in the stream's buffer:
 // the label column, an address field and the rest of an instruction line.
-// Inline, so that the listing walk and the writers of the columns
-// share them without a call for each line. Every piece stores whole words
+// Inline, so that the listing walk uses them without a call for each line.
+// Every piece stores whole words
 // and may write a few bytes past its text (kOverreach), which the next
 // piece covers; the caller reserves room for a whole line.
 
@@ -14,6 +14,7 @@
 #include "analysis/memory_model.h"
 #include "lister/line_forms.h"
 #include "lister/line_text.h"
+#include "lister/listing_layout.h"
 
 namespace dadaze {
 
@@ -27,14 +28,22 @@ struct LabelPiece {
     TextWord keepLabel;  // all ones for a state that has a label
 };
 
-inline constexpr std::array<LabelPiece, 8> kLabelPieces = {{{0, 0},
-                                                            {0, 0},
-                                                            {WordOf("D_"), ~TextWord{0}},
-                                                            {0, 0},
-                                                            {WordOf("S_"), ~TextWord{0}},
-                                                            {WordOf("L_"), ~TextWord{0}},
-                                                            {0, 0},
-                                                            {0, 0}}};
+inline constexpr std::array<LabelPiece, 8> kLabelPieces = {
+    {{0, 0},
+     {0, 0},
+     {WordOf(kDataPrefix), ~TextWord{0}},
+     {0, 0},
+     {WordOf(kSubroutinePrefix), ~TextWord{0}},
+     {WordOf(kJumpPrefix), ~TextWord{0}},
+     {0, 0},
+     {0, 0}}};
+
+// The label of a state that has one: its prefix, the address's four digits
+// and blanks to eight characters.
+inline TextWord LabelWord(LabelPiece piece, TextWord digits) {
+    return piece.prefix | Later(digits, kSubroutinePrefix.size()) |
+           Later(WordOf("  "), kLabelWidth);
+}
 
 // The text of an address field without the blanks before it, filled up
 // with blanks to eight characters, and the length of the text itself.
@@ -56,10 +65,13 @@ inline Field OperandField(const Workspace& ws, std::uint16_t address, AddressSta
         return VectorField(ws, address);
     }
     const LabelPiece piece = kLabelPieces[static_cast<std::size_t>(state)];
-    const TextWord label = piece.prefix | Later(digits, 2) | Later(WordOf("  "), 6);
-    const TextWord number = WordOf("$") | Later(digits, 1) | Later(WordOf("   "), 5);
+    const TextWord label = LabelWord(piece, digits);
+    constexpr unsigned kNumberLength = kNumberSign.size() + kAddressDigits;
+    const TextWord number = WordOf(kNumberSign) | Later(digits, kNumberSign.size()) |
+                            Later(WordOf("   "), kNumberLength);
+    // A label is one character longer than the number.
     return {(label & piece.keepLabel) | (number & ~piece.keepLabel),
-            5 + static_cast<unsigned>(piece.keepLabel & 1)};
+            kNumberLength + static_cast<unsigned>(piece.keepLabel & 1)};
 }
 
 // The label column's label or six blanks, filled up with blanks to eight.
@@ -69,8 +81,7 @@ inline TextWord LabelText(const Workspace& ws, std::uint16_t address, AddressSta
         return VectorField(ws, address).text;
     }
     const LabelPiece piece = kLabelPieces[static_cast<std::size_t>(state)];
-    const TextWord label = piece.prefix | Later(digits, 2) | Later(WordOf("  "), 6);
-    return (label & piece.keepLabel) | (WordOf("        ") & ~piece.keepLabel);
+    return (LabelWord(piece, digits) & piece.keepLabel) | (WordOf("        ") & ~piece.keepLabel);
 }
 
 inline constexpr std::array<char, 16> kBlankRun = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -84,10 +95,10 @@ inline char* PutLineStart(char* at, const Workspace& ws, std::uint16_t address, 
     // Blanks first, then the pieces over them: the blanks between are there.
     // Without the address column the label covers the digits.
     std::memcpy(at, kBlankRun.data(), kBlankRun.size());
-    StoreWord(at, digits | Later(WordOf("    "), 4));
-    char* const label = at + (showAddresses ? 7 : 0);
+    StoreWord(at, digits | Later(WordOf("    "), kAddressDigits));
+    char* const label = at + (showAddresses ? kLabelColumnAt : 0);
     StoreWord(label, LabelText(ws, address, state, digits));
-    return label + 9;
+    return label + kMnemonicAfterLabel;
 }
 
 struct LineEnd {

@@ -11,6 +11,7 @@
 
 #include "analysis/opcode_table.h"
 #include "lister/line_text.h"
+#include "lister/listing_layout.h"
 
 namespace dadaze {
 
@@ -42,20 +43,21 @@ constexpr OperandForm OperandFormOf(AddrClass addrClass) {
     switch (addrClass) {
         case AddrClass::Undefined:
         case AddrClass::Inherent:
-            return {"", 0, "\r\n"};
+            return {"", 0, kLineEnd};
         case AddrClass::Indexed:
-            return {"   $", 2, ",X\r\n"};
+            return {JoinedText<kColumnGap, kNumberSign>::kText, 2,
+                    JoinedText<kIndexedTail, kLineEnd>::kText};
         case AddrClass::Immediate8:
-            return {"   #$", 2, "\r\n"};
+            return {JoinedText<kColumnGap, kImmediateSign>::kText, 2, kLineEnd};
         case AddrClass::Immediate16:
-            return {"   #$", 4, "\r\n"};
+            return {JoinedText<kColumnGap, kImmediateSign>::kText, 4, kLineEnd};
         case AddrClass::Relative:
         case AddrClass::Direct:
         case AddrClass::Extended:
             break;
     }
-    // An address field: three blanks before it and three after it.
-    return {"   ", 0, "   \r\n"};
+    // An address field, with the gap before it and after it.
+    return {kColumnGap, 0, JoinedText<kColumnGap, kLineEnd>::kText};
 }
 
 constexpr LineForm MakeLineForm(std::uint8_t opcode) {

@@ -74,7 +74,7 @@ constexpr TextWord WordOf(std::string_view text) {
 }
 
 // The word's text moved `count` characters on (0 to 7); zeros before it.
-inline TextWord Later(TextWord word, unsigned count) {
+inline TextWord Later(TextWord word, std::size_t count) {
     if constexpr (std::endian::native == std::endian::little) {
         return word << (8 * count);
     } else {

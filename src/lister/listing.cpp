@@ -2,6 +2,7 @@
 
 #include "lister/line_assembly.h"
 #include "lister/line_text.h"
+#include "lister/listing_layout.h"
 #include "support/text_stream.h"
 
 namespace dadaze {
@@ -9,6 +10,7 @@ namespace dadaze {
 namespace {
 
 constexpr std::int32_t kEndOfMemory = 0x10000;
+constexpr int kBytesPerLine = static_cast<int>(kDataBytesPerLine);
 
 bool IsData(AddressState state) {
     return state == AddressState::Loaded || state == AddressState::DataRef;
@@ -90,19 +92,19 @@ void WriteDataBlock(Workspace& ws, std::int32_t& listAddress, bool showAddresses
         }
         // A line ends only when the next one begins, so the block's first
         // line stands after an empty line.
-        if (state == AddressState::DataRef || onLine % 8 == 0) {
+        if (state == AddressState::DataRef || onLine % kBytesPerLine == 0) {
             onLine = 0;
             CommitText(out, at);
-            at = AppendText(ReserveText(out, kLineRoom), "\r\n");
-            at = AppendText(PutLineStart(at, ws, address, state, showAddresses), "FCB     $");
+            at = AppendText(ReserveText(out, kLineRoom), kLineEnd);
+            at = AppendText(PutLineStart(at, ws, address, state, showAddresses), kDataLead);
         } else {
-            at = AppendText(at, ",  $");
+            at = AppendText(at, kNextDataByte);
         }
         at = AppendHex2(at, ByteAt(ws, address));
         ++onLine;
         ++listAddress;
     }
-    CommitText(out, AppendText(at, "\r\n\r\n"));
+    CommitText(out, AppendText(at, JoinedText<kLineEnd, kLineEnd>::kText));
 }
 
 }  // namespace dadaze

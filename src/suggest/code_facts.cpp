@@ -69,9 +69,9 @@ void MarkDoubtfulChain(const Workspace& ws, Instruction stop, CodeFacts& facts) 
 // The entry points that dadaze traces from: vectors, CODE and SUBR entries.
 std::vector<std::uint16_t> Roots(const Workspace& ws) {
     std::vector<std::uint16_t> roots;
-    for (const VectorSlot* slot : {&ws.rstSlot, &ws.nmiSlot, &ws.swiSlot, &ws.irqSlot}) {
-        if (slot->state == VectorState::Defined) {
-            roots.push_back(slot->address);
+    for (const VectorSlot& slot : ws.vectorSlots) {
+        if (slot.state == VectorState::Defined) {
+            roots.push_back(slot.address);
         }
     }
     roots.insert(roots.end(), ws.codeList.begin(), ws.codeList.begin() + ws.codeCount);

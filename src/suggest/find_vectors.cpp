@@ -15,50 +15,32 @@ bool Loaded(const Workspace& ws, std::uint32_t address) {
 }
 
 bool JudgeWords(const Workspace& ws, TrialBench& bench, ImageEndVectors& v) {
-    const auto base = static_cast<std::uint16_t>(v.imageEnd - 7);
-    for (int i = 0; i < 4; ++i) {
-        v.words[static_cast<std::size_t>(i)] = WordAt(ws, static_cast<std::uint16_t>(base + 2 * i));
+    for (const Vector vector : kVectors) {
+        v.words[IndexOf(vector)] = WordAt(ws, WordAddressOf(v, vector));
     }
     bool any = false;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint16_t word = v.words[static_cast<std::size_t>(i)];
+    for (const Vector vector : kVectors) {
+        const std::uint16_t word = v.words[IndexOf(vector)];
         if (word == 0x0000 || word == 0xFFFF) {
             return false;
         }
         // An unused interrupt often has a lone RTI for its handler; the reset
         // entry must look like code on its own.
+        const bool reset = vector == Vector::Rst;
         const bool loaded = Loaded(ws, word);
         const TrialResult& trial = TrialFrom(bench, word);
-        const bool code = loaded && (i == 3 ? LooksLikeCode(trial) : trial.plausible);
-        if ((loaded && !code) || (i == 3 && !code)) {
+        const bool code = loaded && (reset ? LooksLikeCode(trial) : trial.plausible);
+        if ((loaded && !code) || (reset && !code)) {
             return false;
         }
-        const VectorSlot& slot = VectorSlotOf(ws, i);
-        v.suggested[static_cast<std::size_t>(i)] = code && slot.state == VectorState::FromImage;
-        any = any || v.suggested[static_cast<std::size_t>(i)];
+        const bool suggested = code && SlotOf(ws, vector).state == VectorState::FromImage;
+        v.suggested[IndexOf(vector)] = suggested;
+        any = any || suggested;
     }
     return any;
 }
 
 }  // namespace
-
-const VectorSlot& VectorSlotOf(const Workspace& ws, int i) {
-    switch (i) {
-        case 0:
-            return ws.irqSlot;
-        case 1:
-            return ws.swiSlot;
-        case 2:
-            return ws.nmiSlot;
-        default:
-            return ws.rstSlot;
-    }
-}
-
-VectorSlot& VectorSlotOf(Workspace& ws, int i) {
-    const Workspace& view = ws;
-    return const_cast<VectorSlot&>(VectorSlotOf(view, i));
-}
 
 bool FindVectorsAtImageEnd(const Workspace& ws, ImageEndVectors& found) {
     const CodeFacts facts = GatherCodeFacts(ws);

@@ -14,19 +14,19 @@ namespace dadaze::suggest {
 struct ImageEndVectors {
     std::uint16_t imageStart = 0;  // the loaded run whose last eight bytes they are
     std::uint16_t imageEnd = 0;
-    std::array<std::uint16_t, 4> words{};  // IRQ, SWI, NMI, RST
-    std::array<bool, 4> suggested{};       // a line for the slot is to be written
+    std::array<std::uint16_t, kVectorCount> words{};  // by Vector
+    std::array<bool, kVectorCount> suggested{};       // a line for the slot is to be written
 };
 
-inline constexpr std::array<const char*, 4> kVectorNames = {"IRQ", "SWI", "NMI", "RST"};
+// Where the image holds a vector's word: as FFF8-FFFF hold the four.
+constexpr std::uint16_t WordAddressOf(const ImageEndVectors& vectors, Vector vector) {
+    return static_cast<std::uint16_t>(vectors.imageEnd - 7 +
+                                      (FactsOf(vector).location - kFirstVectorLocation));
+}
 
 // The highest loaded run, ending below FFFF, whose last four words look like
 // the vectors: the RST word and every word that points into loaded memory
 // start plausible code. Only slots still to be taken from the image get lines.
 bool FindVectorsAtImageEnd(const Workspace& ws, ImageEndVectors& found);
-
-// The slot of vector i (0 IRQ to 3 RST).
-const VectorSlot& VectorSlotOf(const Workspace& ws, int i);
-VectorSlot& VectorSlotOf(Workspace& ws, int i);
 
 }  // namespace dadaze::suggest

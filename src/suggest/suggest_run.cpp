@@ -110,12 +110,8 @@ void Forward(Console& console, const Workspace& ws, TextOut& err) {
 
 std::unique_ptr<Workspace> NewWorkspace(Console& console) {
     auto ws = std::make_unique<Workspace>();
-    SetUpMemory(*ws);
     OpenTextOutCapture(console.out, console.captured);
-    ws->console = &console.out;
-    for (VectorSlot* slot : {&ws->rstSlot, &ws->nmiSlot, &ws->swiSlot, &ws->irqSlot}) {
-        *slot = VectorSlot{0, VectorState::FromImage};
-    }
+    SetUpRun(*ws, console.out);
     return ws;
 }
 
@@ -126,15 +122,14 @@ bool TakeImageEndVectors(Workspace& ws, ImageEndVectors& vectors) {
     if (!FindVectorsAtImageEnd(ws, vectors)) {
         return false;
     }
-    for (int i = 0; i < 4; ++i) {
-        if (vectors.suggested[static_cast<std::size_t>(i)]) {
-            VectorSlotOf(ws, i) =
-                VectorSlot{vectors.words[static_cast<std::size_t>(i)], VectorState::Defined};
+    for (const Vector vector : kVectors) {
+        if (vectors.suggested[IndexOf(vector)]) {
+            SlotOf(ws, vector) = VectorSlot{vectors.words[IndexOf(vector)], VectorState::Defined};
         }
     }
-    for (int i = 3; i >= 0; --i) {
-        if (vectors.suggested[static_cast<std::size_t>(i)]) {
-            TraceVectorEntries(ws, VectorSlotOf(ws, i));
+    for (const Vector vector : kVectors) {
+        if (vectors.suggested[IndexOf(vector)]) {
+            TraceVectorEntries(ws, SlotOf(ws, vector));
         }
     }
     return true;

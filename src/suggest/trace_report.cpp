@@ -39,8 +39,8 @@ bool Unloaded(const Workspace& ws, std::uint16_t address) {
 // Every entry point of the run: the defined vectors, the CODE and SUBR entries.
 std::vector<std::uint16_t> EntryPoints(const Workspace& ws) {
     std::vector<std::uint16_t> entries;
-    for (int i = 0; i < 4; ++i) {
-        const VectorSlot& slot = VectorSlotOf(ws, i);
+    for (const Vector vector : kVectors) {
+        const VectorSlot& slot = SlotOf(ws, vector);
         if (slot.state == VectorState::Defined) {
             entries.push_back(slot.address);
         }
@@ -179,11 +179,11 @@ void OfferImageEndVectors(TextOut& err, const std::string& name, const CommandTe
                           const ImageEndVectors& vectors) {
     std::vector<std::string> words;
     std::vector<std::string> lines;
-    for (int i = 3; i >= 0; --i) {
-        const std::string item = std::string(kVectorNames[static_cast<std::size_t>(i)]) + " " +
-                                 Hex4(vectors.words[static_cast<std::size_t>(i)]);
+    for (const Vector vector : kVectors) {
+        const std::string item =
+            std::string(FactsOf(vector).directive) + " " + Hex4(vectors.words[IndexOf(vector)]);
         words.push_back(item);
-        if (vectors.suggested[static_cast<std::size_t>(i)]) {
+        if (vectors.suggested[IndexOf(vector)]) {
             lines.push_back(item);
         }
     }

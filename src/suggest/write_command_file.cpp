@@ -117,14 +117,14 @@ void PutGroup(TextOut& out, const Block& block) {
 }
 
 void PutImageEndVectors(TextOut& out, const ImageEndVectors& vectors) {
-    const auto base = static_cast<std::uint16_t>(vectors.imageEnd - 7);
-    for (int i = 3; i >= 0; --i) {
-        const auto slot = static_cast<std::size_t>(i);
+    for (const Vector vector : kVectors) {
+        const std::size_t slot = IndexOf(vector);
         if (!vectors.suggested[slot]) {
             continue;
         }
-        const std::string line = std::string(kVectorNames[slot]) + " " + Hex4(vectors.words[slot]);
-        const std::string why = "the word at " + Hex4(static_cast<std::uint16_t>(base + 2 * i)) +
+        const std::string line =
+            std::string(FactsOf(vector).directive) + " " + Hex4(vectors.words[slot]);
+        const std::string why = "the word at " + Hex4(WordAddressOf(vectors, vector)) +
                                 ", where the last eight bytes of the image at " +
                                 Hex4(vectors.imageStart) + "-" + Hex4(vectors.imageEnd) +
                                 " look like the four vectors; it points at plausible code";

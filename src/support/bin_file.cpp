@@ -36,7 +36,6 @@ void BinOpen(BinFile& file, const std::string& path, TextOut& console,
              const BinPlatform& platform) {
     file.console = &console;
     file.platform = &platform;
-    file.accessMode = 0;
     file.blockLength = 0;
     file.nextIndex = 1;
     file.handle = platform.open(path.c_str());
@@ -68,7 +67,8 @@ void FillBuffer(BinFile& file) {
             return;
         }
         const int error = errno;
-        PutLine(*file.console, "File Read Error code " + std::to_string(error));
+        Put(*file.console, kReadErrorMessage);
+        PutLine(*file.console, std::to_string(error));
         if (AskAbortRetryIgnore(error, *file.console, *file.platform)) {
             SkipBlock(file);
             return;
@@ -122,7 +122,7 @@ bool AskAbortRetryIgnore(int errorNumber, TextOut& console, const BinPlatform& p
             platform.getKey();
         }
     }
-    Put(console, "Abort, Retry or Ignore ? ");
+    Put(console, kReadErrorPrompt);
     FlushTextOut(console);
     // With no terminal to ask there is no one to answer: as if Abort.
     char answer = 'A';

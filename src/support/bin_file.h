@@ -9,12 +9,18 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace dadaze {
 
 struct TextOut;
 
 inline constexpr std::size_t kBinBlockSize = 512;
+
+// What a failed read of an image says, followed by the error number, and the
+// prompt after it, followed by the answer.
+inline constexpr std::string_view kReadErrorMessage = "File Read Error code ";
+inline constexpr std::string_view kReadErrorPrompt = "Abort, Retry or Ignore ? ";
 
 // The system calls behind a BinFile and its prompt. The real ones are in
 // kSystemBinPlatform; tests put their own in to fail a read or press keys.
@@ -35,7 +41,6 @@ extern const BinPlatform kSystemBinPlatform;
 
 struct BinFile {
     int handle = -1;
-    std::uint8_t accessMode = 0;  // 0: reading, the only mode in use
     std::array<std::uint8_t, kBinBlockSize> block{};
     std::int16_t blockLength = 0;  // valid bytes in block; 0 after a read at the end
     std::int16_t nextIndex = 1;    // 1-based number of the next byte; > blockLength when spent

@@ -9,10 +9,8 @@ namespace dadaze {
 
 namespace {
 
-constexpr int kListingNotCreated = 4;
-
 [[noreturn]] void StopListingIsInput(const OutputGuard& guard) {
-    StopRun(kListingNotCreated, " Error - Could not open file : " + guard.name);
+    StopRun(kExitNoListing, std::string(kCouldNotOpenFile) + guard.name);
 }
 
 }  // namespace

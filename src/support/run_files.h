@@ -6,8 +6,13 @@
 // never destroy it.
 
 #include <string>
+#include <string_view>
 
 namespace dadaze {
+
+// What a run says, followed by the name, when the command file or the
+// listing file cannot be opened, or the listing would be one of the inputs.
+inline constexpr std::string_view kCouldNotOpenFile = " Error - Could not open file : ";
 
 // The command file opened for reading, or -1 (errno set). A directory opens
 // on POSIX but holds no text, so it counts as not opened.

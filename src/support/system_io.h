@@ -12,7 +12,8 @@
 
 namespace dadaze {
 
-// The process's standard output and standard error.
+// The process's standard input, output and error.
+int StandardInputHandle();
 int StandardOutputHandle();
 int StandardErrorHandle();
 
@@ -25,6 +26,9 @@ std::ptrdiff_t WriteSome(int handle, const char* data, std::size_t count);
 std::ptrdiff_t ReadSome(int handle, char* into, std::size_t count);
 // Opens an existing file for reading only.
 int OpenForReading(const char* path);
+// The same, but a folder (which opens on POSIX systems, and holds no bytes
+// to read) fails with the system's error for a folder.
+int OpenReadableFile(const char* path);
 // Moves the file position `count` bytes forward.
 bool SkipForward(int handle, long count);
 // Closes a handle: 0, or -1. An interruption has closed it all the same.
@@ -33,6 +37,9 @@ int CloseFile(int handle);
 // Whether an error number means that the medium (or the user's share of it)
 // is full: such a failure is reported as status 101.
 bool IsMediumFull(int error);
+// The system's error number of a full medium, for a write that took nothing
+// and gave no error of its own.
+int MediumFullError();
 // The system's words for an error number.
 std::string ErrorText(int error);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_binary.h"
@@ -157,16 +158,38 @@ TEST(CrasmEndToEnd, ZeroPageAndTopPageListing) {
 TEST(CrasmEndToEnd, ConsoleMessagesBecomeComments) {
     ExpectSource(
         " Error : Bad address specification at line 3\r\n"
+        " Error - Data overlap, loading file : ROM.BIN\r\n"
         " Warning : Bad opcode at/near address 1001\r\n"
         "1000   RSTLOC   NOP  \r\n"
         "NB. Source error(s) detected.\r\n",
         std::string(kHeader) +
             "\n"
             "; Error : Bad address specification at line 3\n"
+            "; Error - Data overlap, loading file : ROM.BIN\n"
             "; Warning : Bad opcode at/near address 1001\n"
             "        * = $1000\n"
             "RSTLOC  NOP\n"
             "; NB. Source error(s) detected.\n");
+}
+
+// A listing of a run whose image read failed and was retried, then
+// ignored: the read error and the prompt with its answer stand before the
+// lines, as dadaze wrote them to standard output.
+TEST(CrasmEndToEnd, ReadErrorPromptBecomesComments) {
+    ExpectSource(
+        "File Read Error code 5\r\n"
+        "Abort, Retry or Ignore ? R\r\n"
+        "File Read Error code 5\r\n"
+        "Abort, Retry or Ignore ? I\r\n"
+        "1000   RSTLOC   BRA     RSTLOC   \r\n",
+        std::string(kHeader) +
+            "\n"
+            "; File Read Error code 5\n"
+            "; Abort, Retry or Ignore ? R\n"
+            "; File Read Error code 5\n"
+            "; Abort, Retry or Ignore ? I\n"
+            "        * = $1000\n"
+            "RSTLOC  BRA   RSTLOC\n");
 }
 
 // Only the address of the next line shows whether an address below 0100 was
@@ -216,6 +239,7 @@ TEST(CrasmEndToEnd, ListingsThatCannotBeCarriedOverGetOneMessage) {
         {"1000            LDX     #$12\r\n", "ROM.LST:1: not a line of a dadaze listing"},
         {"1000            JMP     #$1234\r\n", "ROM.LST:1: not a line of a dadaze listing"},
         {"1000            LDA A   $0040,X\r\n", "ROM.LST:1: not a line of a dadaze listing"},
+        {"1000            LDA A   #$G3\r\n", "ROM.LST:1: not a line of a dadaze listing"},
         {"1000            LDA A   L_12345   \r\n", "ROM.LST:1: not a line of a dadaze listing"},
         {"100a            NOP  \r\n", "ROM.LST:1: not a line of a dadaze listing"},
         {"1000\t         NOP  \r\n", "ROM.LST:1: not a line of a dadaze listing"},
@@ -291,17 +315,58 @@ TEST(CrasmEndToEnd, ReadAndWriteFailures) {
     TempDir dir;
     WriteFile(dir / "ROM.LST", kWorkedExampleWithAddresses);
     const RunResult missing = RunProgram(dir.path, CrasmCommand({"NONE.LST"}));
-    EXPECT_EQ(missing.err, "dadaze-crasm: cannot read NONE.LST: No such file or directory\n");
-    EXPECT_EQ(missing.status, 2);
     const RunResult directory = RunProgram(dir.path, CrasmCommand({"."}));
-    EXPECT_EQ(directory.err, "dadaze-crasm: cannot read .: Is a directory\n");
+    EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(directory.status, 2);
+    if (TestingWindowsCrasm()) {
+        // The system's own words, whatever they are, on one line.
+        for (const auto& [r, start] : {std::pair{missing, "dadaze-crasm: cannot read NONE.LST: "},
+                                       std::pair{directory, "dadaze-crasm: cannot read .: "}}) {
+            EXPECT_EQ(r.err.rfind(start, 0), 0U) << r.err;
+            EXPECT_GT(r.err.size(), std::string(start).size() + 1) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+        }
+        return;
+    }
+    EXPECT_EQ(missing.err, "dadaze-crasm: cannot read NONE.LST: No such file or directory\n");
+    EXPECT_EQ(directory.err, "dadaze-crasm: cannot read .: Is a directory\n");
 
     RunOptions full;
     full.standardOutput = "/dev/full";
     const RunResult noSpace = RunProgram(dir.path, CrasmCommand({"ROM.LST"}), full);
     EXPECT_EQ(noSpace.err, "dadaze-crasm: cannot write the source: No space left on device\n");
     EXPECT_EQ(noSpace.status, 2);
+}
+
+// A listing is read up to 64 MiB, far more than dadaze writes for all of
+// memory; one byte more, or an endless file, is refused before it fills the
+// memory.
+TEST(CrasmEndToEnd, LongestListing) {
+    constexpr std::size_t kLongest = std::size_t{64} << 20;
+    TempDir dir;
+    // One line with the blanks at its end, which the reader takes off, up to
+    // the limit exactly.
+    std::string line = "1000   RSTLOC   NOP  ";
+    line.resize(kLongest, ' ');
+    WriteFile(dir / "FULL.LST", line);
+    line += ' ';
+    WriteFile(dir / "OVER.LST", line);
+    line.clear();
+    line.shrink_to_fit();
+    const RunResult full = RunProgram(dir.path, CrasmCommand({"FULL.LST"}));
+    EXPECT_EQ(full.err, "");
+    EXPECT_EQ(full.out, std::string(kHeader) + "\n        * = $1000\nRSTLOC  NOP\n");
+    EXPECT_EQ(full.status, 0);
+    const RunResult over = RunProgram(dir.path, CrasmCommand({"OVER.LST"}));
+    EXPECT_EQ(over.err, "dadaze-crasm: OVER.LST: longer than any dadaze listing\n");
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.out, "");
+    if (!TestingWindowsCrasm()) {
+        const RunResult endless = RunProgram(dir.path, CrasmCommand({"/dev/zero"}));
+        EXPECT_EQ(endless.err, "dadaze-crasm: /dev/zero: longer than any dadaze listing\n");
+        EXPECT_EQ(endless.status, 1);
+    }
 }
 
 }  // namespace

@@ -109,6 +109,33 @@ TEST(DriverRun, Switches) {
     EXPECT_FALSE(FileExists(run.dir / "out.lst"));
 }
 
+// A new listing file is made for reading and writing by everyone, less
+// what the umask takes away, as every file a POSIX program creates; an
+// existing one keeps its own mode.
+TEST(DriverRun, ListingFileModeIsTheUmasks) {
+    DADAZE_POSIX_PROGRAM_ONLY("POSIX file modes");
+    TinyRun run;
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}, mode_t{0137}}) {
+        ::unlink((run.dir / "out.lst").c_str());
+        const mode_t before = ::umask(mask);
+        const RunResult r = RunDadazeBinary(run.dir.path, {"cmd.txt", "out.lst"});
+        ::umask(before);
+        EXPECT_EQ(r.status, 0);
+        struct stat info {};
+        ASSERT_EQ(::stat((run.dir / "out.lst").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask) << std::oct << mask;
+    }
+    ASSERT_EQ(::chmod((run.dir / "out.lst").c_str(), 0640), 0);
+    const mode_t before = ::umask(0);
+    const RunResult again = RunDadazeBinary(run.dir.path, {"cmd.txt", "out.lst"});
+    ::umask(before);
+    EXPECT_EQ(again.status, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat((run.dir / "out.lst").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640U);
+    EXPECT_EQ(ReadFile(run.dir / "out.lst"), kTinyWithColumn);
+}
+
 TEST(DriverRun, AnAbsolutePathNamesTheCommandFile) {
     DADAZE_POSIX_PROGRAM_ONLY("POSIX absolute paths");
     TinyRun run;

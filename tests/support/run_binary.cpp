@@ -113,12 +113,12 @@ std::string Setting(const char* name) {
     return value != nullptr ? value : "";
 }
 
-}  // namespace
-
-std::vector<std::string> ProgramUnderTest() {
-    const std::string program = Setting("DADAZE_TEST_PROGRAM");
+// The program that the variable `name` names, started through
+// DADAZE_TEST_LAUNCHER when that is set; `built` when the variable is unset.
+std::vector<std::string> ProgramOf(const char* name, const char* built) {
+    const std::string program = Setting(name);
     if (program.empty()) {
-        return {DADAZE_BINARY};
+        return {built};
     }
     const std::string launcher = Setting("DADAZE_TEST_LAUNCHER");
     if (launcher.empty()) {
@@ -127,9 +127,23 @@ std::vector<std::string> ProgramUnderTest() {
     return {FoundOnPath(launcher), program};
 }
 
-bool TestingWindowsProgram() {
-    const std::string program = Setting("DADAZE_TEST_PROGRAM");
+bool IsWindowsProgram(const char* name) {
+    const std::string program = Setting(name);
     return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramUnderTest() {
+    return ProgramOf("DADAZE_TEST_PROGRAM", DADAZE_BINARY);
+}
+
+bool TestingWindowsProgram() {
+    return IsWindowsProgram("DADAZE_TEST_PROGRAM");
+}
+
+bool TestingWindowsCrasm() {
+    return IsWindowsProgram("DADAZE_TEST_CRASM");
 }
 
 std::vector<std::string> DadazeCommand(const std::vector<std::string>& arguments) {
@@ -156,7 +170,7 @@ std::string Pattern(std::size_t length) {
 }
 
 std::vector<std::string> CrasmCommand(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {DADAZE_CRASM_BINARY};
+    std::vector<std::string> command = ProgramOf("DADAZE_TEST_CRASM", DADAZE_CRASM_BINARY);
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }

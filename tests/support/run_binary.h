@@ -52,6 +52,8 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
 std::vector<std::string> ProgramUnderTest();
 // Whether that program is the Windows build (its name ends in .exe).
 bool TestingWindowsProgram();
+// Whether the dadaze-crasm under test is the Windows build.
+bool TestingWindowsCrasm();
 // The program under test followed by `arguments`.
 std::vector<std::string> DadazeCommand(const std::vector<std::string>& arguments);
 
@@ -74,7 +76,8 @@ RunResult RunDadazeBinary(const std::string& directory, const std::vector<std::s
 RunResult RunProgram(const std::string& directory, const std::vector<std::string>& command,
                      const RunOptions& options = {});
 
-// The dadaze-crasm binary's path followed by `arguments`.
+// The dadaze-crasm program followed by `arguments`: the build's own, or the
+// one that DADAZE_TEST_CRASM names (through DADAZE_TEST_LAUNCHER as above).
 std::vector<std::string> CrasmCommand(const std::vector<std::string>& arguments);
 
 // Runs dadaze-suggest in `directory` with `arguments`, standard error captured.

@@ -517,16 +517,14 @@ TEST_F(BinFileTest, PlatformFailuresStopWithTheirErrorNumber) {
     }
 }
 
-TEST_F(BinFileTest, OpenStartsWithASpentBlockForReading) {
+TEST_F(BinFileTest, OpenStartsWithASpentBlock) {
     auto console = std::make_unique<TextOut>();
     std::string shown;
     OpenTextOutCapture(*console, shown);
     BinFile file;
     file.blockLength = 77;
     file.nextIndex = 5;
-    file.accessMode = 9;
     BinOpen(file, File("x"), *console);
-    EXPECT_EQ(file.accessMode, 0);
     EXPECT_EQ(file.blockLength, 0);
     EXPECT_EQ(file.nextIndex, 1);
     EXPECT_GE(file.handle, 0);

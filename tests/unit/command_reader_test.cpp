@@ -21,12 +21,8 @@ struct ReaderRun {
     std::string out;
 
     explicit ReaderRun(const std::string& text) {
-        SetUpMemory(*ws);
         OpenTextOutCapture(*console, out);
-        ws->console = console.get();
-        for (VectorSlot* slot : {&ws->rstSlot, &ws->nmiSlot, &ws->swiSlot, &ws->irqSlot}) {
-            *slot = VectorSlot{0, VectorState::FromImage};
-        }
+        SetUpRun(*ws, *console);
         OpenTextInMemory(*in, text);
         ws->commandFile = in.get();
         ReadCommandFile(*ws);

@@ -20,12 +20,8 @@ struct DirectiveRun {
     std::string out;
 
     DirectiveRun() {
-        SetUpMemory(*ws);
         OpenTextOutCapture(*console, out);
-        ws->console = console.get();
-        for (VectorSlot* slot : {&ws->rstSlot, &ws->nmiSlot, &ws->swiSlot, &ws->irqSlot}) {
-            *slot = VectorSlot{0, VectorState::FromImage};
-        }
+        SetUpRun(*ws, *console);
     }
 
     void Lines(const std::vector<std::string>& lines) {
@@ -49,8 +45,8 @@ struct DirectiveRun {
             s += ' ';
             s += Hex(ws->subrList[static_cast<std::size_t>(i)]);
         }
-        s += " R=" + Slot(ws->rstSlot) + " N=" + Slot(ws->nmiSlot) + " W=" + Slot(ws->swiSlot) +
-             " I=" + Slot(ws->irqSlot);
+        s += " R=" + Slot(SlotOf(*ws, Vector::Rst)) + " N=" + Slot(SlotOf(*ws, Vector::Nmi)) +
+             " W=" + Slot(SlotOf(*ws, Vector::Swi)) + " I=" + Slot(SlotOf(*ws, Vector::Irq));
         return s;
     }
 

@@ -72,9 +72,17 @@ TEST(FindDosName, RelativeNames) {
         {{"sub/", "sub/rom.bin"}, "SUB\\\\ROM.BIN", "sub/rom.bin"},
         {{"C:ROM.BIN"}, "C:ROM.BIN", std::nullopt},
         {{"rom.bin"}, "C:", std::nullopt},
-        // Only one letter makes a drive.
+        // Only one letter makes a drive, A to Z in either case; the
+        // characters next to those ranges are a name's.
+        {{"rom.bin"}, "A:ROM.BIN", "rom.bin"},
+        {{"rom.bin"}, "Z:ROM.BIN", "rom.bin"},
+        {{"rom.bin"}, "a:ROM.BIN", "rom.bin"},
         {{"1:rom.bin"}, "1:ROM.BIN", "1:rom.bin"},
         {{"ab:rom.bin"}, "AB:ROM.BIN", "ab:rom.bin"},
+        {{"@:rom.bin"}, "@:ROM.BIN", "@:rom.bin"},
+        {{"[:rom.bin"}, "[:ROM.BIN", "[:rom.bin"},
+        {{"`:rom.bin"}, "`:ROM.BIN", "`:rom.bin"},
+        {{"{:rom.bin"}, "{:ROM.BIN", "{:rom.bin"},
         // "." and ".." are taken as they are.
         {{"Sub/", "Sub/Rom.Bin"}, "./SUB/ROM.BIN", "./Sub/Rom.Bin"},
         {{"Sub/", "Sub/Rom.Bin"}, ".\\Sub\\Rom.Bin", "./Sub/Rom.Bin"},
@@ -88,6 +96,11 @@ TEST(FindDosName, RelativeNames) {
         {{"\xE4.bin"}, "\xE4.BIN", "\xE4.bin"},
         {{"a_b.bin"}, "A_B.BIN", "a_b.bin"},
         {{"a@b.bin"}, "A`B.BIN", std::nullopt},
+        {{"a`b.bin"}, "A@B.BIN", std::nullopt},
+        {{"a{b.bin"}, "A[B.BIN", std::nullopt},
+        {{"abcdefghijklmnopqrstuvwxyz.bin"},
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ.BIN",
+         "abcdefghijklmnopqrstuvwxyz.bin"},
         // A NUL ends no name early.
         {{"ROM.BIN"}, std::string("ROM.BIN\0X", 9), std::nullopt},
     };

@@ -54,7 +54,7 @@ struct Listing {
 // The worked example: 38 bytes at 1000 as the tracer leaves them when RST is 1000.
 void WorkedExample(Listing& t) {
     t.Data(0x1000, {test::kWorkedExampleBytes.begin(), test::kWorkedExampleBytes.end()});
-    t.ws.rstSlot = {0x1000, VectorState::Defined};
+    SlotOf(t.ws, Vector::Rst) = {0x1000, VectorState::Defined};
     SetState(t.ws, 0x1000, AddressState::VectorEntry);
     SetState(t.ws, 0x100C, AddressState::JumpTarget);
     SetState(t.ws, 0x1012, AddressState::JumpTarget);
@@ -81,9 +81,9 @@ TEST(WriteListing, WorkedExampleWithAddresses) {
 // One image: the SWI entry at 0000 branches to unloaded FFFC; RST and NMI
 // share F000; 0080 is data that F004 stores to.
 void VectorImage(Listing& t) {
-    t.ws.rstSlot = {0xF000, VectorState::Defined};
-    t.ws.nmiSlot = {0xF000, VectorState::Defined};
-    t.ws.swiSlot = {0x0000, VectorState::Defined};
+    SlotOf(t.ws, Vector::Rst) = {0xF000, VectorState::Defined};
+    SlotOf(t.ws, Vector::Nmi) = {0xF000, VectorState::Defined};
+    SlotOf(t.ws, Vector::Swi) = {0x0000, VectorState::Defined};
     t.Instruction(0x0000, {0x20, 0xFA}, AddressState::VectorEntry);
     t.Data(0x0080, {0x5A}, AddressState::DataRef);
     t.Instruction(0xF000, {0x0F}, AddressState::VectorEntry);
@@ -255,8 +255,8 @@ TEST(WriteListing, WalkAndDataBlocks) {
          "         JMP     L_2000   \r\n"},
         {"an entry shared by RST and NMI is RSTLOC", false,
          [](Listing& t) {
-             t.ws.rstSlot = {0xF000, VectorState::Defined};
-             t.ws.nmiSlot = {0xF000, VectorState::Defined};
+             SlotOf(t.ws, Vector::Rst) = {0xF000, VectorState::Defined};
+             SlotOf(t.ws, Vector::Nmi) = {0xF000, VectorState::Defined};
              t.Instruction(0xF000, {0x0F}, AddressState::VectorEntry);
              t.Instruction(0xF001, {0x7E, 0xF0, 0x00});
          },
@@ -264,9 +264,9 @@ TEST(WriteListing, WalkAndDataBlocks) {
          "         JMP     RSTLOC   \r\n"},
         {"a SWI entry at 0000 while RST is not Defined is SWILOC", false,
          [](Listing& t) {
-             t.ws.rstSlot = {0x0000, VectorState::FromImage};
-             t.ws.nmiSlot = {0x0000, VectorState::Disabled};
-             t.ws.swiSlot = {0x0000, VectorState::Defined};
+             SlotOf(t.ws, Vector::Rst) = {0x0000, VectorState::FromImage};
+             SlotOf(t.ws, Vector::Nmi) = {0x0000, VectorState::Disabled};
+             SlotOf(t.ws, Vector::Swi) = {0x0000, VectorState::Defined};
              t.Instruction(0x0000, {0x20, 0xFE}, AddressState::VectorEntry);
          },
          "SWILOC   BRA     SWILOC   \r\n"},

@@ -41,12 +41,8 @@ struct Machine {
     std::string out;
 
     Machine() {
-        SetUpMemory(*ws);
         OpenTextOutCapture(*console, out);
-        ws->console = console.get();
-        for (VectorSlot* slot : {&ws->rstSlot, &ws->nmiSlot, &ws->swiSlot, &ws->irqSlot}) {
-            slot->state = VectorState::FromImage;
-        }
+        SetUpRun(*ws, *console);
     }
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -76,27 +72,11 @@ struct Block {
     std::vector<std::uint8_t> bytes;
 };
 
-enum class Slot { Rst, Nmi, Swi, Irq };
-
 struct SlotSetting {
-    Slot slot;
+    Vector slot;
     VectorState state;
     std::uint16_t address;
 };
-
-VectorSlot& SlotOf(Workspace& ws, Slot slot) {
-    switch (slot) {
-        case Slot::Rst:
-            return ws.rstSlot;
-        case Slot::Nmi:
-            return ws.nmiSlot;
-        case Slot::Swi:
-            return ws.swiSlot;
-        case Slot::Irq:
-            break;
-    }
-    return ws.irqSlot;
-}
 
 struct TraceCase {
     const char* name;
@@ -170,8 +150,6 @@ void RunCase(const TraceCase& c) {
         },
         [&](std::uint16_t a) { return bytes.at(a); }, c.name);
 }
-
-const Slot kAllSlots[] = {Slot::Rst, Slot::Nmi, Slot::Swi, Slot::Irq};
 
 TEST(Tracer, EntriesAndPaths) {
     const TraceCase cases[] = {
@@ -369,17 +347,17 @@ TEST(Tracer, Vectors) {
          .states = {{0x1000, S::VectorEntry}, {0x1100, S::JumpTarget}, {0x1200, S::SubrEntry}}},
         {.name = "Disabled slot over vector bytes in the image",
          .image = {{0xFFFE, {0x60, 0x00}}, {0x6000, {0x39}}},
-         .slots = {{Slot::Rst, VectorState::Disabled, 0x6000}}},
+         .slots = {{Vector::Rst, VectorState::Disabled, 0x6000}}},
         {.name = "Defined slot keeps its address against the image",
          .image = {{0xFFFE, {0x60, 0x00}}, {0x6000, {0x39}}, {0x7000, {0x39}}},
-         .slots = {{Slot::Rst, VectorState::Defined, 0x7000}},
+         .slots = {{Vector::Rst, VectorState::Defined, 0x7000}},
          .states = {{0x7000, S::VectorEntry}}},
         {.name = "Defined slots at bad addresses pass without a message",
          .image = {{0x8000, {0x00}}, {0x8100, {0xB6, 0x00}}, {0xFFFE, {0x01, 0x01}}},
-         .slots = {{Slot::Rst, VectorState::Defined, 0x8000},
-                   {Slot::Nmi, VectorState::Defined, 0x9000},
-                   {Slot::Swi, VectorState::Defined, 0x8100},
-                   {Slot::Irq, VectorState::Defined, 0xFFFE}}},
+         .slots = {{Vector::Rst, VectorState::Defined, 0x8000},
+                   {Vector::Nmi, VectorState::Defined, 0x9000},
+                   {Vector::Swi, VectorState::Defined, 0x8100},
+                   {Vector::Irq, VectorState::Defined, 0xFFFE}}},
         {.name = "vector entry that a call in an earlier vector's path names",
          .image = {{0xFFFC, {0x50, 0x00, 0x40, 0x00}},
                    {0x4000, {0xBD, 0x50, 0x00, 0x39}},
@@ -395,15 +373,15 @@ TEST(Tracer, ResolvesSlotsFromImage) {
     Machine m;
     m.Load(0xFFFA, {0x12, 0x34, 0xAB, 0xCD, 0x56, 0x78});
     m.Load(0xFFF8, {0x99});  // IRQ's high byte only
-    m.ws->nmiSlot = VectorSlot{0x1111, VectorState::Defined};
-    m.ws->swiSlot = VectorSlot{0x2222, VectorState::Disabled};
+    SlotOf(*m.ws, Vector::Nmi) = VectorSlot{0x1111, VectorState::Defined};
+    SlotOf(*m.ws, Vector::Swi) = VectorSlot{0x2222, VectorState::Disabled};
     EXPECT_EQ(m.Run(), "");
-    EXPECT_EQ(m.ws->rstSlot.state, VectorState::Defined);
-    EXPECT_EQ(m.ws->rstSlot.address, 0x5678);
-    EXPECT_EQ(m.ws->nmiSlot.state, VectorState::Defined);
-    EXPECT_EQ(m.ws->nmiSlot.address, 0x1111);
-    EXPECT_EQ(m.ws->swiSlot.state, VectorState::Disabled);
-    EXPECT_EQ(m.ws->irqSlot.state, VectorState::FromImage);
+    EXPECT_EQ(SlotOf(*m.ws, Vector::Rst).state, VectorState::Defined);
+    EXPECT_EQ(SlotOf(*m.ws, Vector::Rst).address, 0x5678);
+    EXPECT_EQ(SlotOf(*m.ws, Vector::Nmi).state, VectorState::Defined);
+    EXPECT_EQ(SlotOf(*m.ws, Vector::Nmi).address, 0x1111);
+    EXPECT_EQ(SlotOf(*m.ws, Vector::Swi).state, VectorState::Disabled);
+    EXPECT_EQ(SlotOf(*m.ws, Vector::Irq).state, VectorState::FromImage);
     EXPECT_EQ(StateAt(*m.ws, 0xFFF9), S::Unloaded);
     for (std::uint16_t a = 0xFFFA; a != 0; ++a) {
         EXPECT_EQ(StateAt(*m.ws, a), S::Loaded) << Hex4(a);
@@ -412,7 +390,7 @@ TEST(Tracer, ResolvesSlotsFromImage) {
     Machine lowOnly;
     lowOnly.Load(0xFFF9, {0x99});
     EXPECT_EQ(lowOnly.Run(), "");
-    EXPECT_EQ(lowOnly.ws->irqSlot.state, VectorState::FromImage);
+    EXPECT_EQ(SlotOf(*lowOnly.ws, Vector::Irq).state, VectorState::FromImage);
 }
 
 TEST(Tracer, WarningTextIsExact) {
@@ -519,7 +497,7 @@ TEST(Tracer, DeepNestingOnFullImages) {
                     image.byte(static_cast<std::uint16_t>(a)));
             SetState(*m.ws, static_cast<std::uint16_t>(a), S::Loaded);
         }
-        for (Slot slot : kAllSlots) {
+        for (const Vector slot : kVectors) {
             SlotOf(*m.ws, slot).state = VectorState::Disabled;
         }
         if (image.subr) {
@@ -647,7 +625,7 @@ TEST(Tracer, AgreesWithNestedModelOnRandomImages) {
             model.bytes[a] = b;
             model.states[a] = S::Loaded;
         }
-        for (Slot slot : kAllSlots) {
+        for (const Vector slot : kVectors) {
             SlotOf(*m.ws, slot).state = VectorState::Disabled;
         }
         const int entries = 1 + static_cast<int>(random() % 4);
@@ -786,7 +764,7 @@ TEST(Tracer, QuickWayGivesTheStatesOfTheWalkInOrder) {
             model.bytes[a] = code.bytes[i];
             model.states[a] = S::Loaded;
         }
-        for (Slot slot : kAllSlots) {
+        for (const Vector slot : kVectors) {
             SlotOf(*m.ws, slot).state = VectorState::Disabled;
         }
         // An entry at the start, and a few more instruction starts.

@@ -1,25 +1,15 @@
 #include "support/run_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/posix/interrupted.h"
+#include "support/system_io.h"
 
 namespace dadaze {
 
 int OpenCommandFile(const std::string& name) {
-    const int fd =
-        RetryInterrupted([&] { return ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); });
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat info {};
-    if (RetryInterrupted([&] { return ::fstat(fd, &info); }) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return OpenReadableFile(name.c_str());
 }
 
 int CreateListingFile(const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,10 @@ int CloseDescriptor(int fd) {
     return (result != 0 && errno == EINTR) ? 0 : result;
 }
 
+int StandardInputHandle() {
+    return STDIN_FILENO;
+}
+
 int StandardOutputHandle() {
     return STDOUT_FILENO;
 }
@@ -69,6 +74,21 @@ int OpenForReading(const char* path) {
     return RetryInterrupted([&] { return ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC); });
 }
 
+int OpenReadableFile(const char* path) {
+    const int fd = OpenForReading(path);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (RetryInterrupted([&] { return ::fstat(fd, &info); }) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        CloseDescriptor(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 bool SkipForward(int handle, long count) {
     return RetryInterrupted([&] { return ::lseek(handle, count, SEEK_CUR); }) >= 0;
 }
@@ -80,6 +100,10 @@ int CloseFile(int handle) {
 bool IsMediumFull(int error) {
     // An exhausted disk quota is the same to the user as a full disk.
     return error == ENOSPC || error == EDQUOT;
+}
+
+int MediumFullError() {
+    return ENOSPC;
 }
 
 std::string ErrorText(int error) {

@@ -16,6 +16,10 @@ DWORD CountOf(std::size_t count) {
 
 }  // namespace
 
+int StandardInputHandle() {
+    return IntegerOf(GetStdHandle(STD_INPUT_HANDLE));
+}
+
 int StandardOutputHandle() {
     return IntegerOf(GetStdHandle(STD_OUTPUT_HANDLE));
 }
@@ -51,6 +55,11 @@ int OpenForReading(const char* path) {
     return file == INVALID_HANDLE_VALUE ? Failed() : IntegerOf(file);
 }
 
+int OpenReadableFile(const char* path) {
+    // A folder does not open for reading without backup semantics.
+    return OpenForReading(path);
+}
+
 bool SkipForward(int handle, long count) {
     LARGE_INTEGER distance;
     distance.QuadPart = count;
@@ -67,6 +76,10 @@ int CloseFile(int handle) {
 
 bool IsMediumFull(int error) {
     return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
+int MediumFullError() {
+    return ERROR_DISK_FULL;
 }
 
 std::string ErrorText(int error) {

@@ -1,31 +1,25 @@
-#include "lister/instruction_line.h"
+// The pieces that the listing walk assembles its lines from: the address
+// and label columns, an operand's address field, and the mnemonic and
+// operand of an instruction, each written as the walk writes it.
+
+#include "lister/line_assembly.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "support/text_stream.h"
 
 namespace dadaze {
 namespace {
 
 using Marks = std::vector<std::pair<std::uint16_t, AddressState>>;
 
-// A memory model with a captured listing stream; nothing loaded, every slot Disabled.
+// A memory model; nothing loaded, every slot Disabled.
 struct Lines {
     Workspace ws;
-    std::string sink;
-    std::unique_ptr<TextOut> out = std::make_unique<TextOut>();
 
-    Lines() {
-        SetUpMemory(ws);
-        OpenTextOutCapture(*out, sink);
-        ws.listing = out.get();
-        ws.console = out.get();
-    }
+    Lines() { SetUpMemory(ws); }
 
     // Loads the bytes from `at` on and marks the first one as an instruction start.
     void Instruction(std::uint16_t at, const std::vector<std::uint8_t>& bytes) {
@@ -43,102 +37,109 @@ struct Lines {
         }
     }
 
-    std::string Field(std::uint16_t address, bool labelMode, bool showAddresses) {
-        WriteAddressField(ws, address, labelMode, showAddresses);
-        return Take();
+    // The address column (with `showAddresses`) and the label column.
+    std::string LineStart(std::uint16_t address, bool showAddresses) const {
+        char line[kLineRoom];
+        const char* end = PutLineStart(line, ws, address, StateAt(ws, address), showAddresses);
+        return std::string(line, static_cast<std::size_t>(end - line));
     }
 
-    std::string Take() {
-        FlushTextOut(*out);
-        std::string text = std::move(sink);
-        sink.clear();
-        return text;
+    // The address field that an operand naming `address` shows.
+    std::string Operand(std::uint16_t address) const {
+        const Field field = OperandField(ws, address, StateAt(ws, address), Hex4Text(address));
+        char text[sizeof(TextWord)];
+        StoreWord(text, field.text);
+        return std::string(text, field.length);
+    }
+
+    // The mnemonic, operand and line end of the instruction at `at`, and its length.
+    std::pair<std::string, int> InstructionText(std::uint16_t at) const {
+        char line[kLineRoom];
+        const LineEnd end = PutInstruction(line, ws, at, ByteAt(ws, at),
+                                           ByteAt(ws, static_cast<std::uint16_t>(at + 1)),
+                                           ByteAt(ws, static_cast<std::uint16_t>(at + 2)));
+        return {std::string(line, static_cast<std::size_t>(end.end - line)), end.length};
     }
 };
 
-TEST(WriteAddressField, LabelAndOperandTextByState) {
+TEST(LinePieces, LabelAndOperandByState) {
     const struct {
         AddressState state;
-        const char* label;    // label mode, address column off
-        const char* operand;  // operand mode
+        const char* label;    // the label column and the gap after it
+        const char* operand;  // the operand's address field
     } cases[] = {
-        {AddressState::Unloaded, "         ", "   $1A2B   "},
-        {AddressState::Loaded, "         ", "   $1A2B   "},
-        {AddressState::Code, "         ", "   $1A2B   "},
-        {AddressState::DataRef, "D_1A2B   ", "   D_1A2B   "},
-        {AddressState::SubrEntry, "S_1A2B   ", "   S_1A2B   "},
-        {AddressState::JumpTarget, "L_1A2B   ", "   L_1A2B   "},
-        {AddressState::VectorEntry, "IRQLOC   ", "   IRQLOC   "},
+        {AddressState::Unloaded, "         ", "$1A2B"},
+        {AddressState::Loaded, "         ", "$1A2B"},
+        {AddressState::Code, "         ", "$1A2B"},
+        {AddressState::DataRef, "D_1A2B   ", "D_1A2B"},
+        {AddressState::SubrEntry, "S_1A2B   ", "S_1A2B"},
+        {AddressState::JumpTarget, "L_1A2B   ", "L_1A2B"},
+        {AddressState::VectorEntry, "IRQLOC   ", "IRQLOC"},
     };
     for (const auto& c : cases) {
         Lines t;
-        t.ws.irqSlot = {0x1A2B, VectorState::Defined};
+        SlotOf(t.ws, Vector::Irq) = {0x1A2B, VectorState::Defined};
         t.Mark({{0x1A2B, c.state}});
         const int state = static_cast<int>(c.state);
-        EXPECT_EQ(t.Field(0x1A2B, true, false), c.label) << state;
-        // The address column adds three blanks before the label column only.
-        EXPECT_EQ(t.Field(0x1A2B, true, true), std::string("   ") + c.label) << state;
-        EXPECT_EQ(t.Field(0x1A2B, false, false), c.operand) << state;
-        EXPECT_EQ(t.Field(0x1A2B, false, true), c.operand) << state;
+        EXPECT_EQ(t.LineStart(0x1A2B, false), c.label) << state;
+        EXPECT_EQ(t.LineStart(0x1A2B, true), std::string("1A2B   ") + c.label) << state;
+        EXPECT_EQ(t.Operand(0x1A2B), c.operand) << state;
     }
 }
 
-TEST(WriteAddressField, UnlabelledOperandKeepsFourDigits) {
+TEST(LinePieces, UnlabelledAddressesKeepFourDigits) {
     Lines t;
-    EXPECT_EQ(t.Field(0x0000, false, false), "   $0000   ");
-    EXPECT_EQ(t.Field(0x00FF, false, false), "   $00FF   ");
-    EXPECT_EQ(t.Field(0xFFFF, false, false), "   $FFFF   ");
+    EXPECT_EQ(t.Operand(0x0000), "$0000");
+    EXPECT_EQ(t.Operand(0x00FF), "$00FF");
+    EXPECT_EQ(t.Operand(0xFFFF), "$FFFF");
+    EXPECT_EQ(t.LineStart(0x00FF, true), "00FF            ");
     t.Mark({{0x0000, AddressState::SubrEntry}, {0xFFFF, AddressState::DataRef}});
-    EXPECT_EQ(t.Field(0x0000, false, false), "   S_0000   ");
-    EXPECT_EQ(t.Field(0xFFFF, true, false), "D_FFFF   ");
+    EXPECT_EQ(t.Operand(0x0000), "S_0000");
+    EXPECT_EQ(t.LineStart(0xFFFF, false), "D_FFFF   ");
+    EXPECT_EQ(t.LineStart(0x0000, true), "0000   S_0000   ");
 }
 
 // The first Defined slot in the order RST, NMI, SWI, IRQ that holds the
 // address names it; a slot that is not Defined never does, whatever it holds.
-TEST(WriteAddressField, VectorEntryName) {
-    struct Slots {
-        VectorSlot rst, nmi, swi, irq;
-    };
+TEST(LinePieces, VectorEntryName) {
     constexpr VectorState kDefined = VectorState::Defined;
     constexpr VectorState kFromImage = VectorState::FromImage;
     constexpr VectorState kDisabled = VectorState::Disabled;
     const struct {
         const char* what;
-        Slots slots;
+        VectorSlots slots;  // RST, NMI, SWI, IRQ
         std::uint16_t address;
         const char* name;
     } cases[] = {
         {"RST and NMI share F000",
-         {{0xF000, kDefined}, {0xF000, kDefined}, {0xF100, kDefined}, {0xF200, kDefined}},
+         {{{0xF000, kDefined}, {0xF000, kDefined}, {0xF100, kDefined}, {0xF200, kDefined}}},
          0xF000,
          "RSTLOC"},
-        {"NMI alone", {{0xF000, kDefined}, {0xF010, kDefined}, {}, {}}, 0xF010, "NMILOC"},
+        {"NMI alone", {{{0xF000, kDefined}, {0xF010, kDefined}, {}, {}}}, 0xF010, "NMILOC"},
         {"SWI at 0000 while RST still holds 0000 unresolved",
-         {{0x0000, kFromImage}, {0x0000, kDisabled}, {0x0000, kDefined}, {0x0000, kDisabled}},
+         {{{0x0000, kFromImage}, {0x0000, kDisabled}, {0x0000, kDefined}, {0x0000, kDisabled}}},
          0x0000,
          "SWILOC"},
         {"SWI and IRQ share 0000, RST Defined elsewhere",
-         {{0x1000, kDefined}, {0x0000, kFromImage}, {0x0000, kDefined}, {0x0000, kDefined}},
+         {{{0x1000, kDefined}, {0x0000, kFromImage}, {0x0000, kDefined}, {0x0000, kDefined}}},
          0x0000,
          "SWILOC"},
         {"IRQ after three slots that hold its address but are not Defined",
-         {{0x2000, kDisabled}, {0x2000, kFromImage}, {0x2000, kDisabled}, {0x2000, kDefined}},
+         {{{0x2000, kDisabled}, {0x2000, kFromImage}, {0x2000, kDisabled}, {0x2000, kDefined}}},
          0x2000,
          "IRQLOC"},
     };
     for (const auto& c : cases) {
         Lines t;
-        t.ws.rstSlot = c.slots.rst;
-        t.ws.nmiSlot = c.slots.nmi;
-        t.ws.swiSlot = c.slots.swi;
-        t.ws.irqSlot = c.slots.irq;
+        t.ws.vectorSlots = c.slots;
         t.Mark({{c.address, AddressState::VectorEntry}});
-        EXPECT_EQ(t.Field(c.address, true, false), std::string(c.name) + "   ") << c.what;
-        EXPECT_EQ(t.Field(c.address, false, false), "   " + std::string(c.name) + "   ") << c.what;
+        EXPECT_EQ(VectorName(t.ws, c.address), c.name) << c.what;
+        EXPECT_EQ(t.LineStart(c.address, false), std::string(c.name) + "   ") << c.what;
+        EXPECT_EQ(t.Operand(c.address), c.name) << c.what;
     }
 }
 
-TEST(WriteInstructionLine, MnemonicOperandAndLength) {
+TEST(LinePieces, MnemonicOperandAndLength) {
     const struct {
         const char* what;
         std::uint16_t at;
@@ -252,23 +253,19 @@ TEST(WriteInstructionLine, MnemonicOperandAndLength) {
          {{0x2FF2, AddressState::SubrEntry}},
          "BSR     S_2FF2   \r\n"},
     };
-    for (const bool showAddresses : {false, true}) {
-        for (const auto& c : cases) {
-            Lines t;
-            t.ws.rstSlot = {0xF000, VectorState::Defined};
-            t.Instruction(c.at, c.bytes);
-            t.Mark(c.marks);
-            std::int32_t listAddress = c.at;
-            WriteInstructionLine(t.ws, listAddress, showAddresses);
-            EXPECT_EQ(t.Take(), c.text) << c.what << (showAddresses ? ", with addresses" : "");
-            EXPECT_EQ(listAddress, c.at + static_cast<std::int32_t>(c.bytes.size())) << c.what;
-        }
+    for (const auto& c : cases) {
+        Lines t;
+        SlotOf(t.ws, Vector::Rst) = {0xF000, VectorState::Defined};
+        t.Instruction(c.at, c.bytes);
+        t.Mark(c.marks);
+        const auto [text, length] = t.InstructionText(c.at);
+        EXPECT_EQ(text, c.text) << c.what;
+        EXPECT_EQ(length, static_cast<int>(c.bytes.size())) << c.what;
     }
 }
 
-// The cursor is wider than an address, so an instruction that ends at FFFF
-// leaves it at 10000 rather than wrapping to 0000.
-TEST(WriteInstructionLine, InstructionEndingAtFFFFLeavesCursorAt10000) {
+// The instruction's own operand bytes, whatever it is, past the end of memory too.
+TEST(LinePieces, InstructionAtTheEndOfMemory) {
     const struct {
         std::uint16_t at;
         std::vector<std::uint8_t> bytes;
@@ -276,27 +273,24 @@ TEST(WriteInstructionLine, InstructionEndingAtFFFFLeavesCursorAt10000) {
     } cases[] = {
         {0xFFFD, {0xCE, 0x12, 0x34}, "LDX     #$1234\r\n"},
         {0xFFFD, {0x7E, 0xFF, 0xFD}, "JMP     $FFFD   \r\n"},
+        {0xFFFF, {0x39}, "RTS  \r\n"},
     };
     for (const auto& c : cases) {
         Lines t;
         t.Instruction(c.at, c.bytes);
-        std::int32_t listAddress = c.at;
-        WriteInstructionLine(t.ws, listAddress, false);
-        EXPECT_EQ(t.Take(), c.text);
-        EXPECT_EQ(listAddress, 0x10000) << std::hex << c.at;
+        EXPECT_EQ(t.InstructionText(c.at).first, c.text);
     }
 }
 
-TEST(WriteInstructionLine, ReadsButDoesNotChangeTheModel) {
+TEST(LinePieces, ReadButDoNotChangeTheModel) {
     Lines t;
     t.Instruction(0x4000, {0xB6, 0x40, 0x00});
-    std::int32_t listAddress = 0x4000;
-    WriteInstructionLine(t.ws, listAddress, true);
+    EXPECT_EQ(t.InstructionText(0x4000).first, "LDA A   $4000   \r\n");
+    EXPECT_EQ(t.LineStart(0x4000, true), "4000            ");
     EXPECT_EQ(StateAt(t.ws, 0x4000), AddressState::Code);
     EXPECT_EQ(StateAt(t.ws, 0x4001), AddressState::Loaded);
     EXPECT_EQ(StateAt(t.ws, 0x4002), AddressState::Loaded);
     EXPECT_EQ(ByteAt(t.ws, 0x4001), 0x40);
-    EXPECT_EQ(t.Take(), "LDA A   $4000   \r\n");
 }
 
 }  // namespace
