@@ -42,6 +42,54 @@ std::vector<Instruction> Body(const Workspace& ws, std::uint16_t start, int reac
     return body;
 }
 
+// Jumps followed from an entry to the routine that it leads into.
+constexpr int kPathJumps = 4;
+
+// The instructions from an entry to the routine it leads into, and the
+// routine's body: a short entry may load a register or a pointer and jump
+// (JMP, BRA) or fall through into the common routine that takes the return
+// address. The straight path from the entry comes first, in the order it
+// runs, without the jumps, so that it reads as one opening; then the body
+// of the routine where the last jump landed.
+std::vector<Instruction> RoutineBody(const Workspace& ws, std::uint16_t entry, int reach) {
+    std::vector<Instruction> lead;
+    std::vector<Instruction> pending;
+    std::uint16_t common = entry;
+    std::uint16_t a = entry;
+    int jumps = 0;
+    while (static_cast<int>(lead.size() + pending.size()) < reach && IsTraced(StateAt(ws, a))) {
+        const Instruction ins = DecodeAt(ws, a);
+        if (ins.flow == Flow::Jump || ins.flow == Flow::Always) {
+            if (++jumps > kPathJumps) {
+                break;
+            }
+            lead.insert(lead.end(), pending.begin(), pending.end());
+            pending.clear();
+            common = ins.target;
+            a = ins.target;
+            continue;
+        }
+        if (ins.flow != Flow::Next) {
+            break;
+        }
+        pending.push_back(ins);
+        a = static_cast<std::uint16_t>(a + ins.length);
+    }
+    if (jumps == 0) {
+        return Body(ws, entry, reach);
+    }
+    std::vector<Instruction> body = lead;
+    for (const Instruction& ins : Body(ws, common, reach - static_cast<int>(lead.size()))) {
+        const bool inLead = std::any_of(lead.begin(), lead.end(), [&](const Instruction& x) {
+            return x.address == ins.address;
+        });
+        if (!inLead) {
+            body.push_back(ins);
+        }
+    }
+    return body;
+}
+
 // Whether the routine returns past what follows its call: through X (JMP
 // n,X), by changing the return address on the stack after TSX, or by
 // pushing another after it pulled its own. A routine that only looks at its
@@ -181,9 +229,58 @@ int StepOfLoop(const std::vector<Instruction>& body, std::size_t end) {
     return step;
 }
 
+// The first branch after `read` back onto an instruction of the body up to
+// `read` itself: the loop around a read, or body.size().
+std::size_t LoopAround(const std::vector<Instruction>& body, std::size_t read) {
+    for (std::size_t j = read + 1; j < body.size(); ++j) {
+        if (!body[j].relative || body[j].flow == Flow::Call) {
+            continue;
+        }
+        for (std::size_t k = 0; k <= read; ++k) {
+            if (body[k].address == body[j].target) {
+                return j;
+            }
+        }
+    }
+    return body.size();
+}
+
+// Loads X anew: after it, X no longer points where the caller left it.
+bool LoadsX(std::uint8_t opcode) {
+    return opcode == 0xCE || opcode == 0xDE || opcode == 0xEE || opcode == 0xFE || opcode == 0x30;
+}
+
+// A called routine that walks X, one byte at a time, over the bytes that X
+// points at when it is called, up to a terminator that it tests for in a
+// loop: a routine that prints the string at X and leaves X past its end.
+// The layout of those bytes, when the routine is such a walker.
+bool WalkedByCallee(const Workspace& ws, std::uint16_t callee, InlineLayout& layout) {
+    const std::vector<Instruction> body = RoutineBody(ws, callee, kBodyReach);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (LoadsX(body[i].opcode)) {
+            return false;
+        }
+        if (!IsIndexedRead(body[i].opcode)) {
+            continue;
+        }
+        const std::size_t end = LoopAround(body, i);
+        if (end == body.size()) {
+            continue;
+        }
+        const InlineLayout found = TestInLoop(ws, body, i, end);
+        if (found.ending != Ending::Unknown && StepOfLoop(body, end) == 1) {
+            layout = found;
+            layout.stride = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Follows X from the return address on: a word loaded through it is a
 // parameter (the data is that far and two bytes long), a loop over the
-// bytes reads up to a terminator, bytes read straight on are parameters.
+// bytes reads up to a terminator, bytes read straight on are parameters,
+// and a call with X at the return address may walk the data for it.
 bool FollowReturnAddress(const Workspace& ws, const std::vector<Instruction>& body,
                          std::size_t start, InlineLayout& layout) {
     int offset = 0;  // X minus the return address
@@ -220,6 +317,9 @@ bool FollowReturnAddress(const Workspace& ws, const std::vector<Instruction>& bo
             const int step = StepOfLoop(body, end);
             layout.stride = static_cast<std::uint8_t>(at == 0 && step > 1 && step <= 8 ? step : 1);
             return layout.ending != Ending::Unknown && (at == 0 || step <= 1);
+        } else if (ins.flow == Flow::Call && offset == 0 && last < 0 &&
+                   WalkedByCallee(ws, ins.target, layout)) {
+            return true;
         } else if (ins.flow != Flow::Next || ins.opcode == 0xCE || ins.opcode == 0x30 ||
                    ins.opcode == 0xDE || ins.opcode == 0xFE) {
             break;
@@ -258,13 +358,13 @@ InlineLayout AnyTerminatorTest(const Workspace& ws, const std::vector<Instructio
 }  // namespace
 
 std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
-    if (!ReturnsPastData(Body(ws, routine, kBodyReach))) {
+    if (!ReturnsPastData(RoutineBody(ws, routine, kBodyReach))) {
         return "";
     }
     int pushed = 0;
     int pulled = 0;
     bool tsx = false;
-    for (const Instruction& ins : Body(ws, routine, kShapeReach)) {
+    for (const Instruction& ins : RoutineBody(ws, routine, kShapeReach)) {
         const std::uint8_t offset = OperandOf(ws, ins);
         switch (ins.opcode) {
             case 0x36:  // PSH A
@@ -302,7 +402,7 @@ std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
 }
 
 InlineLayout LayoutOf(const Workspace& ws, std::uint16_t routine) {
-    const std::vector<Instruction> body = Body(ws, routine, kBodyReach);
+    const std::vector<Instruction> body = RoutineBody(ws, routine, kBodyReach);
     const std::size_t start = ReturnInX(ws, body);
     InlineLayout layout;
     if (start < body.size() && FollowReturnAddress(ws, body, start, layout)) {

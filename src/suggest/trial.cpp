@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
+#include "analysis/opcode_table.h"
 #include "analysis/tracer.h"
+#include "suggest/evidence.h"
 #include "suggest/flag_effects.h"
 #include "suggest/inline_routines.h"
 #include "suggest/trial_seals.h"
@@ -142,6 +145,9 @@ struct Judge {
     TrialResult result;
     std::uint16_t textEnd = 0;
     int textRun = 0;
+    // The run holds a printable byte other than a one-byte operation on an
+    // accumulator: shifts and rotates in a row ("HHHYHY") are code.
+    bool textRunWordy = false;
 };
 
 bool Fail(Judge& judge, std::uint16_t at) {
@@ -163,6 +169,13 @@ bool LandsOnCode(Judge& judge, std::uint16_t address) {
     return !walk;
 }
 
+// PSH A, ASL B, CLR A...: the mnemonic names the accumulator.
+bool IsAccumulatorOperation(const Instruction& ins) {
+    const std::string_view mnemonic = dadaze::MnemonicOf(ins.opcode);
+    return ClassOf(ins.opcode) == AddrClass::Inherent &&
+           (mnemonic.back() == 'A' || mnemonic.back() == 'B');
+}
+
 void CountText(Judge& judge, const Instruction& ins) {
     const Workspace& ws = *judge.bench.ws;
     if (ins.address != judge.textEnd) {
@@ -171,6 +184,8 @@ void CountText(Judge& judge, const Instruction& ins) {
     for (int k = 0; k < ins.length; ++k) {
         if (IsTextByte(ByteAt(ws, static_cast<std::uint16_t>(ins.address + k)))) {
             ++judge.result.printable;
+            judge.textRunWordy =
+                (judge.textRun > 0 && judge.textRunWordy) || !IsAccumulatorOperation(ins);
             ++judge.textRun;
         } else {
             judge.textRun = 0;
@@ -243,7 +258,7 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     ++r.instructions;
     r.bytes += ins.length;
     CountText(judge, ins);
-    return judge.textRun < kTextRun || Fail(judge, a);
+    return judge.textRun < kTextRun || !judge.textRunWordy || Fail(judge, a);
 }
 
 std::size_t PageStart(std::size_t page) {
@@ -376,9 +391,17 @@ const TrialResult& TrialFrom(TrialBench& bench, std::uint16_t address, bool besi
     return bench.results[static_cast<std::size_t>(slot)];
 }
 
+namespace {
+
+// Mostly printable bytes: text that happens to decode.
+bool ReadsAsText(const TrialResult& result) {
+    return result.bytes >= 6 && result.printable * 4 >= result.bytes * 3;
+}
+
+}  // namespace
+
 bool LooksLikeCode(const TrialResult& result) {
-    if (!result.plausible || result.opensWithText ||
-        (result.bytes >= 6 && result.printable * 4 >= result.bytes * 3)) {
+    if (!result.plausible || result.opensWithText || ReadsAsText(result)) {
         return false;
     }
     return result.instructions >= 2 ||
@@ -411,6 +434,17 @@ std::string DescribeTrial(const TrialResult& r) {
     count(r.callOuts, "calls out");
     count(r.odd, "rare in code");
     return text;
+}
+
+std::string DescribeFailure(const TrialResult& r) {
+    if (!r.plausible) {
+        return std::string(r.metWalk ? "runs onto the trace's walk into data" : "fails") + " at " +
+               Hex4(r.failedAt);
+    }
+    if (r.opensWithText || ReadsAsText(r)) {
+        return "reads as text";
+    }
+    return "a lone instruction that joins no traced code";
 }
 
 }  // namespace dadaze::suggest

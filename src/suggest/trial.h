@@ -73,5 +73,7 @@ bool LooksLikeCode(const TrialResult& result);
 // How strongly the trial's code joins the traced code, and its text.
 int TrialStrength(const TrialResult& result);
 std::string DescribeTrial(const TrialResult& result);
+// Why a trial does not look like code: "fails at F123", "reads as text".
+std::string DescribeFailure(const TrialResult& result);
 
 }  // namespace dadaze::suggest

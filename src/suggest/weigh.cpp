@@ -26,8 +26,13 @@ bool TextLikeEntry(const Suggestion& suggestion, const TrialResult& trial) {
 // The trial's piece and the total; false when the trial is not code.
 bool AddTrial(Suggestion& suggestion, TrialBench& bench) {
     const TrialResult& trial = TrialFrom(bench, suggestion.address, suggestion.besideDoubtful);
-    if (!LooksLikeCode(trial) && !LoneEnd(suggestion, trial, bench) &&
-        !TextLikeEntry(suggestion, trial)) {
+    suggestion.trialIsCode = LooksLikeCode(trial) || LoneEnd(suggestion, trial, bench) ||
+                             TextLikeEntry(suggestion, trial);
+    if (!suggestion.trialIsCode) {
+        suggestion.total = suggestion.strength;
+        suggestion.pieces.push_back(trial.plausible
+                                        ? DescribeTrial(trial) + ", " + DescribeFailure(trial)
+                                        : "the trial " + DescribeFailure(trial));
         return false;
     }
     const int strength = TrialStrength(trial);
@@ -39,7 +44,8 @@ bool AddTrial(Suggestion& suggestion, TrialBench& bench) {
 
 }  // namespace
 
-std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& bench) {
+std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& bench,
+                                      std::vector<Suggestion>* below) {
     // The strongest piece of each kind, per address; several tables that
     // hold the same word are one kind of evidence.
     std::map<std::uint16_t, std::array<const Evidence*, kKinds>> best;
@@ -76,6 +82,8 @@ std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& 
         }
         if (AddTrial(suggestion, bench)) {
             suggestions.push_back(suggestion);
+        } else if (below != nullptr) {
+            below->push_back(suggestion);
         }
     }
     std::stable_sort(suggestions.begin(), suggestions.end(),

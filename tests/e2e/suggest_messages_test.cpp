@@ -17,10 +17,11 @@ namespace dadaze::test {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: dadaze-suggest [--] Command_File\n"
+    "Usage: dadaze-suggest [--explain] [--] Command_File\n"
     "Reads a dadaze command file, loads and traces it as dadaze does, and writes it to\n"
     "standard output again with CODE and SUBR lines for the entry points that the trace\n"
     "cannot see, each after a comment with its evidence. Messages go to standard error.\n"
+    "  --explain    also every address weighed, with its evidence, on standard error\n"
     "  -h, --help   this text\n"
     "  --version    the version\n";
 
