@@ -145,8 +145,11 @@ struct Judge {
     TrialResult result;
     std::uint16_t textEnd = 0;
     int textRun = 0;
-    // The run holds a printable byte other than a one-byte operation on an
-    // accumulator: shifts and rotates in a row ("HHHYHY") are code.
+    // The first printable byte of the run that is no one-byte operation on
+    // an accumulator, or -1; and whether another such byte followed. Text
+    // has letters of many kinds; shifts and rotates in a row ("HHHYHY") and
+    // one instruction repeated (INS eight times, "11111111") are code.
+    int textRunFirst = -1;
     bool textRunWordy = false;
 };
 
@@ -182,13 +185,23 @@ void CountText(Judge& judge, const Instruction& ins) {
         judge.textRun = 0;
     }
     for (int k = 0; k < ins.length; ++k) {
-        if (IsTextByte(ByteAt(ws, static_cast<std::uint16_t>(ins.address + k)))) {
-            ++judge.result.printable;
-            judge.textRunWordy =
-                (judge.textRun > 0 && judge.textRunWordy) || !IsAccumulatorOperation(ins);
-            ++judge.textRun;
-        } else {
+        const std::uint8_t byte = ByteAt(ws, static_cast<std::uint16_t>(ins.address + k));
+        if (!IsTextByte(byte)) {
             judge.textRun = 0;
+            continue;
+        }
+        ++judge.result.printable;
+        if (judge.textRun++ == 0) {
+            judge.textRunFirst = -1;
+            judge.textRunWordy = false;
+        }
+        if (k == 0 && IsAccumulatorOperation(ins)) {
+            continue;
+        }
+        if (judge.textRunFirst < 0) {
+            judge.textRunFirst = byte;
+        } else if (judge.textRunFirst != byte) {
+            judge.textRunWordy = true;
         }
     }
     judge.textEnd = static_cast<std::uint16_t>(ins.address + ins.length);
