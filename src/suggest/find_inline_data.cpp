@@ -36,8 +36,9 @@ std::string Joined(std::string first, std::string_view glue, std::string_view se
     return first.append(glue).append(second);
 }
 
-void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, const SiteText& text,
+void AddEvidence(FinderContext& context, const DataExtent& data, int strength, const SiteText& text,
                  EvidenceList& found, std::uint8_t loneEnd = 0) {
+    const auto resume = static_cast<std::uint16_t>(data.last + 1);
     if (StateAt(context.ws, resume) != AddressState::Loaded) {
         return;
     }
@@ -49,6 +50,7 @@ void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, con
     evidence.besideDoubtful = true;
     evidence.loneEnd = loneEnd;
     evidence.text = text.whole + weight;
+    evidence.data = data;
     if (!text.group.empty()) {
         evidence.member = text.member;
         evidence.group = "call sites of " + text.group + weight;
@@ -78,7 +80,8 @@ bool IsString(const Workspace& ws, std::uint16_t from, std::uint16_t end) {
 // tells.
 void GuessResume(FinderContext& context, const Instruction& call, int strength, const SiteText& why,
                  EvidenceList& found) {
-    auto from = static_cast<std::uint16_t>(call.address + call.length);
+    const auto after = static_cast<std::uint16_t>(call.address + call.length);
+    auto from = after;
     for (int tries = 0; tries < kGuessReach; ++tries) {
         std::uint16_t end = 0;
         if (!DataEnd(context.ws, from, kGuessReach, nullptr, end) ||
@@ -92,7 +95,7 @@ void GuessResume(FinderContext& context, const Instruction& call, int strength, 
                                         Hex4(ByteAt(context.ws, end)).substr(2) + " at " +
                                         Hex4(end);
             AddEvidence(
-                context, resume, strength,
+                context, {DataKind::String, after, end}, strength,
                 {Joined(why.whole, "; ", resumes), Joined(why.member, ", ", resumes), why.group},
                 found);
             return;
@@ -128,8 +131,10 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
             // The routine's own test says where the data ends: enough on its
             // own where the trial shows code there, even a lone RTS (a
             // routine that prints a message and returns).
+            const DataKind kind =
+                layout.ending == Ending::Fixed ? DataKind::Parameters : DataKind::String;
             AddEvidence(
-                context, static_cast<std::uint16_t>(end + 1), 10,
+                context, {kind, after, end}, 10,
                 {Joined(member, ", ", routine), member, Joined(Hex4(call.target), ", ", routine)},
                 found, 0x39);
             continue;

@@ -76,6 +76,7 @@ EvidenceList FindAddressTables(FinderContext& context) {
         }
     }
     CollectNameRuns(context, runs);
+    CollectSteppedRuns(context, runs);
     EvidenceList found;
     EmitTables(context, runs, found);
     return found;

@@ -5,6 +5,7 @@
 // addresses they propose by trial traces.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analysis/memory_model.h"
@@ -53,7 +54,9 @@ inline int NextUntraced(const FinderContext& context, int from, int stride) {
 }
 
 // Runs of words, of records holding a word, or of names (ended by bit 7
-// or by 00) each followed by a word, whose targets are code.
+// or by 00) each followed by a word, whose targets are code; and tables
+// that the code steps through record by record, with the code right after
+// them.
 EvidenceList FindAddressTables(FinderContext& context);
 // Runs of JMP extended instructions whose targets are code.
 EvidenceList FindJumpTables(FinderContext& context);
@@ -68,6 +71,11 @@ EvidenceList FindAddressesStoredByHalves(FinderContext& context);
 EvidenceList FindInlineDataAfterCalls(FinderContext& context);
 // Untraced code right after an RTS, RTI, JMP or BRA.
 EvidenceList FindCodeAfterFlowEnds(FinderContext& context);
+// The evidence that untraced code starts at `next`, right after the end of
+// a path or of data (`what`: "the RTS at F123"), where the trial from it
+// opens like code; false where it does not.
+bool CodeRightAfter(FinderContext& context, std::uint16_t next, const std::string& what,
+                    Evidence& evidence);
 
 // The rule by a trial's shape: a routine that returns is a subroutine.
 EntryRule RuleByShape(const TrialResult& result);

@@ -6,6 +6,7 @@
 
 #include "suggest/decode.h"
 #include "suggest/evidence.h"
+#include "suggest/opcodes.h"
 #include "suggest/references.h"
 
 namespace dadaze::suggest {
@@ -243,11 +244,6 @@ std::size_t LoopAround(const std::vector<Instruction>& body, std::size_t read) {
         }
     }
     return body.size();
-}
-
-// Loads X anew: after it, X no longer points where the caller left it.
-bool LoadsX(std::uint8_t opcode) {
-    return opcode == 0xCE || opcode == 0xDE || opcode == 0xEE || opcode == 0xFE || opcode == 0x30;
 }
 
 // A called routine that walks X, one byte at a time, over the bytes that X

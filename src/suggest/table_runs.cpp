@@ -86,6 +86,7 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
     const Run& run = table.run;
     const Reference* ref = table.ref;
     const RecordShape& shape = table.shape;
+    const SteppedBy& steps = table.steps;
     const int n = static_cast<int>(run.entries.size());
     if (n == 0) {
         return;
@@ -94,13 +95,15 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         return;
     }
     const Instruction* dispatch =
-        ref != nullptr ? FindDispatchAfter(context.facts, ref->at) : nullptr;
-    const int strength =
-        2 + CountStrength(run) + (ref != nullptr ? 4 : 0) + (dispatch != nullptr ? 2 : 0);
+        ref != nullptr && !steps.stepped ? FindDispatchAfter(context.facts, ref->at) : nullptr;
+    const int strength = 2 + CountStrength(run) + (ref != nullptr ? 4 : 0) +
+                         (dispatch != nullptr ? 2 : 0) + steps.strength;
     const std::string of = " of " + std::to_string(n) + (shape.words ? " words" : " records") +
                            " (" + shape.name + ") at " + Hex4(RunStart(run)) + " (+" +
                            std::to_string(2 + CountStrength(run)) + ")" +
-                           ReaderText(context, ref, dispatch);
+                           ReaderText(context, ref, dispatch) + steps.text;
+    const DataExtent extent{DataKind::Table, RunStart(run),
+                            static_cast<std::uint16_t>(RunEnd(run) - 1)};
     for (int i = 0; i < n; ++i) {
         const Entry& e = run.entries[static_cast<std::size_t>(i)];
         if (e.kind != TargetKind::NewCode) {
@@ -116,13 +119,23 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         evidence.besideDoubtful = ref != nullptr;
         if (dispatch != nullptr) {
             evidence.rule = dispatch->flow == Flow::CallIndexed ? EntryRule::Subr : EntryRule::Code;
+        } else if (steps.throughX) {
+            evidence.rule = steps.rule;
         } else {
             evidence.rule = RuleByShape(TrialFrom(context.bench, e.target));
         }
         evidence.member = "entry " + std::to_string(i + 1);
         evidence.text = evidence.member + of;
         evidence.group = "entries" + of;
+        evidence.data = extent;
         found.push_back(evidence);
+    }
+    // The table's end is as certain as a path's: code often follows.
+    Evidence after;
+    if (steps.stepped &&
+        CodeRightAfter(context, static_cast<std::uint16_t>(RunEnd(run)),
+                       "the table at " + Hex4(extent.first) + "-" + Hex4(extent.last), after)) {
+        found.push_back(after);
     }
 }
 
@@ -171,7 +184,7 @@ bool OpensDataTable(FinderContext& context, std::uint16_t start) {
 
 TableRun MakeTableRun(const FinderContext& context, const Run& whole, const RecordShape& shape) {
     const Reference* ref = TableReference(context, whole);
-    return {FromReference(whole, ref, shape.offset), shape, ref};
+    return {FromReference(whole, ref, shape.offset), shape, ref, {}};
 }
 
 void EmitTables(FinderContext& context, const std::vector<TableRun>& runs, EvidenceList& found) {

@@ -4,6 +4,7 @@
 // finders of word tables, record tables and name tables share.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "suggest/finders.h"
@@ -36,8 +37,18 @@ struct Run {
 // What the comment line calls the records, and where in a record its word is.
 struct RecordShape {
     int offset;        // of the word in the record (the name's length for names)
-    const char* name;  // "word", "key+word", "name+word", ...
+    std::string name;  // "word", "key+word", "name+word", ...
     bool words;        // plain words: "of 6 words", else "of 6 records"
+};
+
+// What the code that steps through a table shows besides the reference:
+// the loop, and where the word of the record is taken and jumped through.
+struct SteppedBy {
+    bool stepped = false;
+    std::string text;  // ", stepped 3 bytes a turn by the loop at F010-F015 (+2), ..."
+    int strength = 0;
+    bool throughX = false;  // the word is jumped or called through: `rule` says which
+    EntryRule rule = EntryRule::Code;
 };
 
 // A run found in one layout, trimmed to start where the reference that
@@ -46,6 +57,7 @@ struct TableRun {
     Run run;
     RecordShape shape;
     const Reference* ref;
+    SteppedBy steps;
 };
 
 TableRun MakeTableRun(const FinderContext& context, const Run& whole, const RecordShape& shape);
@@ -65,6 +77,9 @@ bool OpensDataTable(FinderContext& context, std::uint16_t start);
 // The runs of name tables: names ended by bit 7 or by 00, each followed by
 // a word.
 void CollectNameRuns(FinderContext& context, std::vector<TableRun>& runs);
+// The runs of tables that the code steps through in a loop from an LDX #
+// that names them.
+void CollectSteppedRuns(FinderContext& context, std::vector<TableRun>& runs);
 
 // The reference to a run's table (its address, or one or two bytes before).
 const Reference* TableReference(const FinderContext& context, const Run& run);

@@ -215,12 +215,14 @@ bool JudgeTarget(Judge& judge, const Instruction& ins) {
             return Fail(judge, ins.address);
         }
         ++r.callOuts;
+        r.knownCallOuts += bench.facts->callsOutInto[BlockOf(ins.target)] ? 1 : 0;
         return true;
     }
     if (!LandsOnCode(judge, ins.target)) {
         return Fail(judge, ins.target);
     }
     if (!BaselineTraced(bench, ins.target)) {
+        r.innerLinks += ins.relative && ins.flow != Flow::Call ? 1 : 0;
         return true;
     }
     // A BSR to a known subroutine is a call like a JSR to it.
@@ -425,7 +427,8 @@ int TrialStrength(const TrialResult& r) {
     int strength = 3 * std::min(r.labelCalls, 3) + std::min(r.codeCalls, 2) +
                    std::min(r.branchLinks + r.merges, 2) + std::min(r.dataLinks, 3);
     strength += (r.instructions >= 4 ? 1 : 0) + (r.instructions >= 10 ? 1 : 0);
-    strength -= std::min(r.callOuts, 3) + std::min(2 * r.odd, 6);
+    strength += std::min(r.knownCallOuts, 2) + std::min(r.innerLinks / 2, 2);
+    strength -= std::min(r.callOuts - r.knownCallOuts, 3) + std::min(2 * r.odd, 6);
     if (r.bytes >= 6 && r.printable * 10 > r.bytes * 6) {
         strength -= 3;
     }
@@ -444,7 +447,9 @@ std::string DescribeTrial(const TrialResult& r) {
     count(r.codeCalls, "to code");
     count(r.branchLinks + r.merges, "joins");
     count(r.dataLinks, "shared data");
-    count(r.callOuts, "calls out");
+    count(r.innerLinks, "loops and skips");
+    count(r.knownCallOuts, "calls out where traced code calls");
+    count(r.callOuts - r.knownCallOuts, "calls out");
     count(r.odd, "rare in code");
     return text;
 }

@@ -1,0 +1,276 @@
+// Tables that the code steps through, for the address-table finder. An LDX #
+// names the table, or the record before it when the loop moves X on before
+// it reads (LDX #TABLE-2, then INX, INX, DEC A, BPL on an index; LDX
+// #TABLE-3, then INX, INX, INX and a compare with the record's key); the
+// loop moves X on by a record's length each time round; after it, the word
+// of the record is read through X and jumped through (LDX n,X then JMP 0,X,
+// or its two bytes pushed and an RTS). The records run from there to the
+// first that holds no address of code, or to one whose key is 00 or FF; an
+// entry may lie outside the loaded images (in a ROM that is not loaded).
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "suggest/opcodes.h"
+#include "suggest/table_runs.h"
+
+namespace dadaze::suggest {
+
+namespace {
+
+constexpr int kMemorySize = 0x10000;
+constexpr int kLoopReach = 12;   // instructions from the LDX # to the loop's branch back
+constexpr int kAfterReach = 20;  // instructions after the loop that may take the word
+constexpr int kLongestRecord = 16;
+constexpr int kMostRecords = 128;
+constexpr int kLeastCode = 3;  // entries whose words point at code
+
+// What the code after an LDX # shows of a table that it steps through.
+struct Stepping {
+    std::uint16_t load = 0;   // the LDX #
+    std::uint16_t named = 0;  // its operand
+    std::uint16_t top = 0;    // the loop, from its top to its branch back
+    std::uint16_t back = 0;
+    int step = 0;                           // bytes X moves on each time round
+    bool stepsFirst = false;                // X moves on before the loop reads through it
+    int wordAt = -1;                        // where in a record the word taken after the loop lies
+    const Instruction* dispatch = nullptr;  // JMP n,X or JSR n,X through the word
+    std::uint16_t returnAt = 0;             // or the RTS into its pushed bytes
+    bool returns = false;
+};
+
+// The traced instruction after code[i] in address order when it is the next
+// one on the straight path, or code.size().
+std::size_t NextInLine(const std::vector<Instruction>& code, std::size_t i) {
+    const std::size_t j = i + 1;
+    const bool next = j < code.size() && code[j].address == code[i].address + code[i].length;
+    return next ? j : code.size();
+}
+
+// The loop after the LDX # at code[i]: a branch back to an instruction after
+// the load, with X moved on only by INX between its top and the branch.
+// Returns the index of the branch back, or code.size().
+std::size_t FindLoop(const std::vector<Instruction>& code, std::size_t i, Stepping& s) {
+    std::size_t j = NextInLine(code, i);
+    for (int n = 0; j < code.size() && n < kLoopReach; ++n, j = NextInLine(code, j)) {
+        const Instruction& ins = code[j];
+        if (LoadsX(ins.opcode) || !FallsThrough(ins.flow) || ins.flow == Flow::Call) {
+            return code.size();
+        }
+        if (ins.relative && ins.target <= ins.address && ins.target > code[i].address) {
+            s.top = ins.target;
+            s.back = ins.address;
+            return j;
+        }
+    }
+    return code.size();
+}
+
+// How far the loop moves X on each time round, and whether it does so
+// before it first reads through X.
+bool MeasureLoop(const std::vector<Instruction>& code, std::size_t i, std::size_t back,
+                 Stepping& s) {
+    bool readFirst = false;
+    for (std::size_t j = i + 1; j <= back; ++j) {
+        if (code[j].address < s.top) {
+            continue;
+        }
+        if (code[j].opcode == kInx) {
+            ++s.step;
+        } else if (code[j].opcode == kDex) {
+            return false;
+        } else if (ClassOf(code[j].opcode) == AddrClass::Indexed && s.step == 0) {
+            readFirst = true;
+        }
+    }
+    s.stepsFirst = !readFirst;
+    return s.step >= 2 && s.step <= kLongestRecord;
+}
+
+// Where, after the loop, the code takes the word of the record: LDX n,X
+// (then JMP or JSR through X), or the two bytes of it read with LDA A and
+// LDA B, pushed, and returned into with RTS.
+void FindWordTaken(const Workspace& ws, const std::vector<Instruction>& code, std::size_t back,
+                   Stepping& s) {
+    std::array<bool, 256> read{};
+    int pushes = 0;
+    bool loaded = false;
+    std::size_t j = NextInLine(code, back);
+    for (int n = 0; j < code.size() && n < kAfterReach; ++n, j = NextInLine(code, j)) {
+        const Instruction& ins = code[j];
+        const std::uint8_t offset = ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1));
+        if (loaded && (ins.flow == Flow::JumpIndexed || ins.flow == Flow::CallIndexed)) {
+            s.dispatch = &ins;
+            return;
+        }
+        if (ins.opcode == kLdxIndexed && s.wordAt < 0 && !loaded) {
+            s.wordAt = offset;
+            loaded = true;
+            continue;
+        }
+        if (LoadsX(ins.opcode)) {
+            loaded = true;  // the record is left behind
+        } else if ((ins.opcode == kLdaAIndexed || ins.opcode == kLdaBIndexed) && !loaded) {
+            read[offset] = true;
+            if (s.wordAt < 0 && (read[(offset + 1) & 0xFF] || (offset > 0 && read[offset - 1]))) {
+                s.wordAt = read[(offset + 1) & 0xFF] ? offset : offset - 1;
+            }
+        } else if ((ins.opcode == kPshA || ins.opcode == kPshB) &&
+                   read != std::array<bool, 256>{}) {
+            ++pushes;
+        } else if (ins.opcode == kRts && pushes >= 2) {
+            s.returnAt = ins.address;
+            s.returns = true;
+            return;
+        }
+        if (!FallsThrough(ins.flow)) {
+            return;
+        }
+    }
+}
+
+bool IsEndKey(std::uint8_t key) {
+    return key == 0x00 || key == 0xFF;
+}
+
+// The bytes of a record: loaded, and no traced instruction, sound or not,
+// starts or lies among them. Words read across instructions are no table.
+bool CleanRecord(const FinderContext& context, int record, int length) {
+    for (int k = 0; k < length; ++k) {
+        const auto a = static_cast<std::uint16_t>(record + k);
+        const AddressState state = StateAt(context.ws, a);
+        if (state == AddressState::Unloaded || IsTraced(state) || context.facts.inside[a] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Records {
+    Run run;
+    int code = 0;     // entries whose words point at code, traced or not
+    int outside = 0;  // entries whose words point outside the loaded images
+};
+
+// The records from `start` on, `step` bytes each with the word at `wordAt`.
+Records ReadRecords(FinderContext& context, int start, int step, int wordAt) {
+    Records r;
+    for (int k = 0; k < kMostRecords; ++k) {
+        const int record = start + k * step;
+        if (record + step > kMemorySize || !CleanRecord(context, record, step)) {
+            break;
+        }
+        const std::uint16_t target =
+            WordAt(context.ws, static_cast<std::uint16_t>(record + wordAt));
+        if (target == 0x0000 || target == 0xFFFF ||
+            (!r.run.entries.empty() && r.run.entries.back().target == target)) {
+            break;
+        }
+        Entry entry{static_cast<std::uint16_t>(record), target, TargetKind::NotCode, step};
+        if (StateAt(context.ws, target) == AddressState::Unloaded) {
+            ++r.outside;
+        } else {
+            entry.kind = KindOfTarget(context, target);
+            if (entry.kind == TargetKind::NotCode) {
+                break;
+            }
+            ++r.code;
+        }
+        r.run.entries.push_back(entry);
+        const int key = wordAt == 0 ? 2 : 0;
+        if (step > 2 && IsEndKey(ByteAt(context.ws, static_cast<std::uint16_t>(record + key)))) {
+            break;
+        }
+    }
+    return r;
+}
+
+// "word", "key+word", "word+key", "4-byte key+word", "word+2-byte".
+std::string RecordName(int step, int wordAt) {
+    const int before = wordAt;
+    const int after = step - 2 - wordAt;
+    const auto part = [](int n) {
+        return n == 1 ? std::string("key") : std::to_string(n) + "-byte";
+    };
+    std::string name = before > 0 ? part(before) + "+word" : "word";
+    return after > 0 ? name + "+" + (before > 0 ? std::to_string(after) + "-byte" : part(after))
+                     : name;
+}
+
+const Reference* ReferenceAt(const FinderContext& context, std::uint16_t at, std::uint16_t value) {
+    for (const Reference& ref : context.refs) {
+        if (ref.at == at && ref.value == value && !ref.pair) {
+            return &ref;
+        }
+    }
+    return nullptr;
+}
+
+std::string SteppedText(const Workspace& ws, const Stepping& s) {
+    std::string text = ", stepped " + std::to_string(s.step) + " bytes a turn by the loop at " +
+                       Hex4(s.top) + "-" + Hex4(s.back) + " (+2)";
+    if (s.dispatch != nullptr) {
+        text += ", " + MnemonicOf(s.dispatch->opcode) + " " +
+                Hex4(ByteAt(ws, static_cast<std::uint16_t>(s.dispatch->address + 1))).substr(2) +
+                ",X at " + Hex4(s.dispatch->address) + " (+2)";
+    } else if (s.returns) {
+        text += ", the word pushed and returned into by the RTS at " + Hex4(s.returnAt) + " (+2)";
+    }
+    return text;
+}
+
+// The best reading of the table that the stepping names: the one whose
+// words point at code most often, where the code does not say where in a
+// record the word lies.
+bool ReadTable(FinderContext& context, const Stepping& s, Records& best, int& wordAt) {
+    const int start = s.named + (s.stepsFirst ? s.step : 0);
+    for (int at = 0; at + 2 <= s.step; ++at) {
+        if (s.wordAt >= 0 && at != s.wordAt) {
+            continue;
+        }
+        Records r = ReadRecords(context, start, s.step, at);
+        if (r.code > best.code) {
+            best = std::move(r);
+            wordAt = at;
+        }
+    }
+    return best.code >= kLeastCode && best.outside * 3 <= best.code;
+}
+
+}  // namespace
+
+void CollectSteppedRuns(FinderContext& context, std::vector<TableRun>& runs) {
+    const std::vector<Instruction>& code = context.facts.code;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i].opcode != kLdxImmediate) {
+            continue;
+        }
+        Stepping s;
+        s.load = code[i].address;
+        s.named = WordAt(context.ws, static_cast<std::uint16_t>(code[i].address + 1));
+        const std::size_t back = FindLoop(code, i, s);
+        if (back == code.size() || !MeasureLoop(code, i, back, s)) {
+            continue;
+        }
+        FindWordTaken(context.ws, code, back, s);
+        Records records;
+        int wordAt = 0;
+        const Reference* ref = ReferenceAt(context, s.load, s.named);
+        if (ref == nullptr || !ReadTable(context, s, records, wordAt)) {
+            continue;
+        }
+        TableRun table{
+            std::move(records.run), {wordAt, RecordName(s.step, wordAt), s.step == 2}, ref, {}};
+        table.steps.stepped = true;
+        table.steps.text = SteppedText(context.ws, s);
+        table.steps.throughX = s.dispatch != nullptr;
+        table.steps.strength = 2 + (s.dispatch != nullptr || s.returns ? 2 : 0);
+        table.steps.rule = s.dispatch != nullptr && s.dispatch->flow == Flow::CallIndexed
+                               ? EntryRule::Subr
+                               : EntryRule::Code;
+        runs.push_back(std::move(table));
+    }
+}
+
+}  // namespace dadaze::suggest
