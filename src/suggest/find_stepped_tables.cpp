@@ -134,19 +134,6 @@ bool IsEndKey(std::uint8_t key) {
     return key == 0x00 || key == 0xFF;
 }
 
-// The bytes of a record: loaded, and no traced instruction, sound or not,
-// starts or lies among them. Words read across instructions are no table.
-bool CleanRecord(const FinderContext& context, int record, int length) {
-    for (int k = 0; k < length; ++k) {
-        const auto a = static_cast<std::uint16_t>(record + k);
-        const AddressState state = StateAt(context.ws, a);
-        if (state == AddressState::Unloaded || IsTraced(state) || context.facts.inside[a] != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 struct Records {
     Run run;
     int code = 0;     // entries whose words point at code, traced or not
@@ -158,7 +145,8 @@ Records ReadRecords(FinderContext& context, int start, int step, int wordAt) {
     Records r;
     for (int k = 0; k < kMostRecords; ++k) {
         const int record = start + k * step;
-        if (record + step > kMemorySize || !CleanRecord(context, record, step)) {
+        if (record + step > kMemorySize ||
+            !FreeOfCode(context, static_cast<std::uint16_t>(record), step)) {
             break;
         }
         const std::uint16_t target =

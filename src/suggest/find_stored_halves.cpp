@@ -97,6 +97,13 @@ EvidenceList FindAddressesStoredByHalves(FinderContext& context) {
             evidence.rule = RuleByShape(TrialFrom(context.bench, word));
             evidence.text = Hex4(word) + " stored a byte at a time in " + Hex4(slot) + " at " +
                             Hex4(code[i].address) + "-" + Hex4(h.lastStore) + " (+7)";
+            EntryRule rule = evidence.rule;
+            const std::string through = UseOfSlot(context, slot, rule);
+            if (!through.empty()) {
+                evidence.strength += 3;
+                evidence.rule = rule == EntryRule::Subr ? rule : evidence.rule;
+                evidence.text += ", " + through + " (+3)";
+            }
             found.push_back(evidence);
         }
     }

@@ -5,6 +5,7 @@
 
 #include "analysis/opcode_table.h"
 #include "suggest/finders.h"
+#include "suggest/opcodes.h"
 
 namespace dadaze::suggest {
 
@@ -67,6 +68,36 @@ XUse FirstUseOfX(const Workspace& ws, const std::vector<Instruction>& code, std:
 
 }  // namespace
 
+std::string UseOfSlot(const FinderContext& context, std::uint16_t slot, EntryRule& rule) {
+    const std::vector<Instruction>& code = context.facts.code;
+    const auto before = static_cast<std::uint16_t>(slot - 1);
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const Instruction& ins = code[i];
+        if ((ins.opcode == kLdxDirect || ins.opcode == kLdxExtended) && ins.data == slot) {
+            const XUse use = FirstUseOfX(context.ws, code, i);
+            if (use.use == Use::Call || use.use == Use::Jump) {
+                rule = use.use == Use::Call ? EntryRule::Subr : EntryRule::Code;
+                return "LDX " + Hex4(slot) + " at " + Hex4(ins.address) + ", then " +
+                       (use.use == Use::Call ? "JSR" : "JMP") + " 00,X at " + Hex4(use.at->address);
+            }
+        }
+        if (ins.hasTarget && !ins.relative && ins.target == before &&
+            (ins.flow == Flow::Call || ins.flow == Flow::Jump)) {
+            rule = ins.flow == Flow::Call ? EntryRule::Subr : EntryRule::Code;
+            return MnemonicOf(ins.opcode) + " " + Hex4(before) + " at " + Hex4(ins.address);
+        }
+    }
+    for (const Vector vector : kVectors) {
+        const VectorSlot& v = SlotOf(context.ws, vector);
+        if (v.state == VectorState::Defined && v.address == before) {
+            rule = EntryRule::Code;
+            return "the " + std::string(FactsOf(vector).directive) + " vector points at " +
+                   Hex4(before);
+        }
+    }
+    return "";
+}
+
 EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
     EvidenceList found;
     const std::vector<Instruction>& code = context.facts.code;
@@ -96,6 +127,14 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
             const std::uint16_t slot = use.at->data;
             evidence.text = load + "STX " + Hex4(slot);
             evidence.text += where + " (+7)";
+            // The code that goes through the vector says what it holds.
+            EntryRule rule = evidence.rule;
+            const std::string through = UseOfSlot(context, slot, rule);
+            if (!through.empty()) {
+                evidence.strength += 3;
+                evidence.rule = rule == EntryRule::Subr ? rule : evidence.rule;
+                evidence.text += ", " + through + " (+3)";
+            }
         } else {
             evidence.strength = 8;
             evidence.rule = use.use == Use::Call ? EntryRule::Subr : EntryRule::Code;

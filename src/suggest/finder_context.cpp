@@ -16,20 +16,57 @@ bool ByteUntraced(const Workspace& ws, const CodeFacts& facts, std::uint16_t a) 
            (back == 0 || facts.doubtful[static_cast<std::uint16_t>(a - back)]);
 }
 
+// Whether the loaded byte lies in no traced instruction at all, or only in
+// the trace's walk into the table that a call names as the data after it.
+bool ByteFree(const Workspace& ws, const CodeFacts& facts, const std::vector<bool>& namedData,
+              std::uint16_t a) {
+    const AddressState state = StateAt(ws, a);
+    const bool free = state != AddressState::Unloaded && !IsTraced(state) && facts.inside[a] == 0;
+    return free || (namedData[a] && ByteUntraced(ws, facts, a));
+}
+
+// The bytes after the calls that name the data after them as a table (a
+// routine that reads records or picks words after its call), up to the
+// next sound instruction: the trace walked into them, they are no code.
+std::vector<bool> NamedAfterCalls(const Workspace& ws, const CodeFacts& facts,
+                                  const std::vector<Reference>& refs) {
+    std::vector<bool> named(kMemorySize, false);
+    for (const Reference& ref : refs) {
+        const Instruction ins = DecodeAt(ws, ref.at);
+        if (ins.flow != Flow::Call ||
+            ref.value != static_cast<std::uint16_t>(ref.at + ins.length)) {
+            continue;
+        }
+        auto a = ref.value;
+        for (int k = 0; k < 255 && ByteUntraced(ws, facts, a) && !named[a]; ++k) {
+            named[a] = true;
+            a = static_cast<std::uint16_t>(a + 1);
+        }
+    }
+    return named;
+}
+
 }  // namespace
 
 FinderContext MakeFinderContext(const Workspace& ws, const CodeFacts& facts, TrialBench& bench) {
-    FinderContext context{ws, facts, bench, GatherReferences(ws, facts), {}, {}, {}};
+    FinderContext context{ws, facts, bench, GatherReferences(ws, facts), {}, {}, {}, {}};
     context.kinds.assign(kMemorySize, TargetKind::Unknown);
     context.untracedRun.assign(kMemorySize, 0);
     context.nextUntraced.assign(kMemorySize, kMemorySize);
+    context.freeRun.assign(kMemorySize, 0);
+    const std::vector<bool> namedData = NamedAfterCalls(ws, facts, context.refs);
     int run = 0;
+    int free = 0;
     std::uint32_t next = kMemorySize;
     for (int a = kMemorySize - 1; a >= 0; --a) {
         run = ByteUntraced(ws, facts, static_cast<std::uint16_t>(a)) ? std::min(run + 1, 255) : 0;
         next = run > 0 ? static_cast<std::uint32_t>(a) : next;
         context.untracedRun[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(run);
         context.nextUntraced[static_cast<std::size_t>(a)] = next;
+        free = ByteFree(ws, facts, namedData, static_cast<std::uint16_t>(a))
+                   ? std::min(free + 1, 255)
+                   : 0;
+        context.freeRun[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(free);
     }
     return context;
 }

@@ -30,6 +30,9 @@ struct FinderContext {
     // Per address, the first address from it on where such bytes begin
     // (0x10000 when none does): the scans skip code and unloaded memory.
     std::vector<std::uint32_t> nextUntraced;
+    // Per address, how many bytes from it on (at most 255) are loaded and
+    // lie in no traced instruction at all, doubtful ones included.
+    std::vector<std::uint8_t> freeRun;
 };
 
 FinderContext MakeFinderContext(const Workspace& ws, const CodeFacts& facts, TrialBench& bench);
@@ -42,6 +45,12 @@ bool IsLoneRti(FinderContext& context, std::uint16_t address);
 // instruction covers them.
 inline bool Untraced(const FinderContext& context, std::uint16_t start, int length) {
     return context.untracedRun[start] >= length;
+}
+// Whether the bytes from `start` on are loaded and lie in no traced
+// instruction, sound or doubtful: where the words of a table may be. Words
+// read across the tails and starts of instructions are code, not a table.
+inline bool FreeOfCode(const FinderContext& context, std::uint16_t start, int length) {
+    return context.freeRun[start] >= length;
 }
 // The first address from `from` on, in steps of `stride`, that may start
 // untraced bytes.
@@ -76,6 +85,13 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context);
 // opens like code; false where it does not.
 bool CodeRightAfter(FinderContext& context, std::uint16_t next, const std::string& what,
                     Evidence& evidence);
+
+// How the code goes through the RAM vector `slot` that an address was
+// stored in: it loads X from the slot and calls or jumps through X, or it
+// calls or jumps to the byte before the slot (a JMP in RAM whose address
+// was stored), or a hardware vector points there; "" when it does not.
+// `rule` becomes Subr for a call.
+std::string UseOfSlot(const FinderContext& context, std::uint16_t slot, EntryRule& rule);
 
 // The rule by a trial's shape: a routine that returns is a subroutine.
 EntryRule RuleByShape(const TrialResult& result);
