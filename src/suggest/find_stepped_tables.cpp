@@ -4,9 +4,10 @@
 // #TABLE-3, then INX, INX, INX and a compare with the record's key); the
 // loop moves X on by a record's length each time round; after it, the word
 // of the record is read through X and jumped through (LDX n,X then JMP 0,X,
-// or its two bytes pushed and an RTS). The records run from there to the
-// first that holds no address of code, or to one whose key is 00 or FF; an
-// entry may lie outside the loaded images (in a ROM that is not loaded).
+// or its two bytes pushed and an RTS; a word that is only read points at
+// data). The records run from there to the first that holds no address of
+// code, or to one whose key is 00 or FF; an entry may lie outside the
+// loaded images (in a ROM that is not loaded).
 
 #include <array>
 #include <string>
@@ -160,6 +161,13 @@ Records ReadRecords(FinderContext& context, int start, int step, int wordAt) {
             ++r.outside;
         } else {
             entry.kind = KindOfTarget(context, target);
+            // The code jumps through the table: a lone instruction there
+            // (an RTS, a JMP through X) is a handler too.
+            if (entry.kind == TargetKind::NotCode &&
+                StateAt(context.ws, target) == AddressState::Loaded &&
+                TrialFrom(context.bench, target).plausible) {
+                entry.kind = TargetKind::NewCode;
+            }
             if (entry.kind == TargetKind::NotCode) {
                 break;
             }
@@ -242,6 +250,10 @@ void CollectSteppedRuns(FinderContext& context, std::vector<TableRun>& runs) {
             continue;
         }
         FindWordTaken(context.ws, code, back, s);
+        // A word loaded and used as a pointer (to a message, say) is data.
+        if (s.dispatch == nullptr && !s.returns) {
+            continue;
+        }
         Records records;
         int wordAt = 0;
         const Reference* ref = ReferenceAt(context, s.load, s.named);
@@ -253,7 +265,7 @@ void CollectSteppedRuns(FinderContext& context, std::vector<TableRun>& runs) {
         table.steps.stepped = true;
         table.steps.text = SteppedText(context.ws, s);
         table.steps.throughX = s.dispatch != nullptr;
-        table.steps.strength = 2 + (s.dispatch != nullptr || s.returns ? 2 : 0);
+        table.steps.strength = 4;
         table.steps.rule = s.dispatch != nullptr && s.dispatch->flow == Flow::CallIndexed
                                ? EntryRule::Subr
                                : EntryRule::Code;

@@ -124,6 +124,9 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         } else {
             evidence.rule = RuleByShape(TrialFrom(context.bench, e.target));
         }
+        // An entry of a table that the code jumps through may be a lone
+        // instruction: an RTS, a JMP through X.
+        evidence.loneEnd = steps.stepped ? ByteAt(context.ws, e.target) : std::uint8_t{0};
         evidence.member = "entry " + std::to_string(i + 1);
         evidence.text = evidence.member + of;
         evidence.group = "entries" + of;
@@ -193,8 +196,13 @@ void EmitTables(FinderContext& context, const std::vector<TableRun>& runs, Evide
         if (runs[i].ref == nullptr || runs[i].run.entries.empty()) {
             continue;
         }
+        // The loop that steps through a table tells its records' length:
+        // that reading wins over the others.
         const auto [it, fresh] = widest.emplace(runs[i].ref->at, i);
-        if (!fresh && Bytes(runs[i].run) > Bytes(runs[it->second].run)) {
+        const TableRun& held = runs[it->second];
+        const bool stepped = runs[i].steps.stepped;
+        if (!fresh &&
+            (stepped != held.steps.stepped ? stepped : Bytes(runs[i].run) > Bytes(held.run))) {
             it->second = i;
         }
     }
