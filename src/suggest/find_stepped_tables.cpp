@@ -90,37 +90,41 @@ bool MeasureLoop(const std::vector<Instruction>& code, std::size_t i, std::size_
 }
 
 // Where, after the loop, the code takes the word of the record: LDX n,X
-// (then JMP or JSR through X), or the two bytes of it read with LDA A and
-// LDA B, pushed, and returned into with RTS.
+// (then JMP or JSR through X), or its two bytes read with LDA A or LDA B,
+// each pushed right away, and returned into with RTS. Other bytes of the
+// record read on the way are its key.
 void FindWordTaken(const Workspace& ws, const std::vector<Instruction>& code, std::size_t back,
                    Stepping& s) {
-    std::array<bool, 256> read{};
+    std::array<bool, 256> pushed{};
     int pushes = 0;
+    int pending = -1;  // the offset of the byte just read, until it is pushed
     bool loaded = false;
     std::size_t j = NextInLine(code, back);
     for (int n = 0; j < code.size() && n < kAfterReach; ++n, j = NextInLine(code, j)) {
         const Instruction& ins = code[j];
         const std::uint8_t offset = ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1));
         if (loaded && (ins.flow == Flow::JumpIndexed || ins.flow == Flow::CallIndexed)) {
-            s.dispatch = &ins;
+            s.dispatch = s.wordAt >= 0 ? &ins : nullptr;
             return;
         }
-        if (ins.opcode == kLdxIndexed && s.wordAt < 0 && !loaded) {
+        const int read = pending;
+        pending = -1;
+        if (ins.opcode == kLdxIndexed && !loaded) {
             s.wordAt = offset;
             loaded = true;
-            continue;
-        }
-        if (LoadsX(ins.opcode)) {
+        } else if (LoadsX(ins.opcode)) {
             loaded = true;  // the record is left behind
         } else if ((ins.opcode == kLdaAIndexed || ins.opcode == kLdaBIndexed) && !loaded) {
-            read[offset] = true;
-            if (s.wordAt < 0 && (read[(offset + 1) & 0xFF] || (offset > 0 && read[offset - 1]))) {
-                s.wordAt = read[(offset + 1) & 0xFF] ? offset : offset - 1;
-            }
-        } else if ((ins.opcode == kPshA || ins.opcode == kPshB) &&
-                   read != std::array<bool, 256>{}) {
+            pending = offset;
+        } else if ((ins.opcode == kPshA || ins.opcode == kPshB) && read >= 0) {
+            pushed[static_cast<std::size_t>(read)] = true;
             ++pushes;
-        } else if (ins.opcode == kRts && pushes >= 2) {
+            if (s.wordAt < 0 && read > 0 && pushed[static_cast<std::size_t>(read - 1)]) {
+                s.wordAt = read - 1;
+            } else if (s.wordAt < 0 && read < 255 && pushed[static_cast<std::size_t>(read + 1)]) {
+                s.wordAt = read;
+            }
+        } else if (ins.opcode == kRts && pushes >= 2 && s.wordAt >= 0) {
             s.returnAt = ins.address;
             s.returns = true;
             return;
@@ -157,8 +161,12 @@ Records ReadRecords(FinderContext& context, int start, int step, int wordAt) {
             break;
         }
         Entry entry{static_cast<std::uint16_t>(record), target, TargetKind::NotCode, step};
+        const int key = wordAt == 0 ? 2 : 0;
+        const bool last =
+            step > 2 && IsEndKey(ByteAt(context.ws, static_cast<std::uint16_t>(record + key)));
         if (StateAt(context.ws, target) == AddressState::Unloaded) {
-            ++r.outside;
+            // The record that ends the table may hold no word of its own.
+            r.outside += last ? 0 : 1;
         } else {
             entry.kind = KindOfTarget(context, target);
             // The code jumps through the table: a lone instruction there
@@ -174,8 +182,7 @@ Records ReadRecords(FinderContext& context, int start, int step, int wordAt) {
             ++r.code;
         }
         r.run.entries.push_back(entry);
-        const int key = wordAt == 0 ? 2 : 0;
-        if (step > 2 && IsEndKey(ByteAt(context.ws, static_cast<std::uint16_t>(record + key)))) {
+        if (last) {
             break;
         }
     }

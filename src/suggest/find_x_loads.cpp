@@ -107,7 +107,12 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
         }
         const std::uint16_t value =
             WordAt(context.ws, static_cast<std::uint16_t>(code[i].address + 1));
-        if (KindOfTarget(context, value) != TargetKind::NewCode && !IsLoneRti(context, value)) {
+        // A lone RTS is the empty routine of a hook that the code calls.
+        const bool loneRts = StateAt(context.ws, value) == AddressState::Loaded &&
+                             ByteAt(context.ws, value) == kRts &&
+                             TrialFrom(context.bench, value).plausible;
+        if (KindOfTarget(context, value) != TargetKind::NewCode && !IsLoneRti(context, value) &&
+            !loneRts) {
             continue;
         }
         const XUse use = FirstUseOfX(context.ws, code, i);
@@ -128,12 +133,18 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
             evidence.text = load + "STX " + Hex4(slot);
             evidence.text += where + " (+7)";
             // The code that goes through the vector says what it holds.
-            EntryRule rule = evidence.rule;
+            EntryRule rule = EntryRule::Code;
             const std::string through = UseOfSlot(context, slot, rule);
             if (!through.empty()) {
                 evidence.strength += 3;
                 evidence.rule = rule == EntryRule::Subr ? rule : evidence.rule;
                 evidence.text += ", " + through + " (+3)";
+            }
+            if (loneRts && KindOfTarget(context, value) != TargetKind::NewCode) {
+                if (rule != EntryRule::Subr) {
+                    continue;
+                }
+                evidence.loneEnd = kRts;
             }
         } else {
             evidence.strength = 8;

@@ -197,10 +197,12 @@ std::size_t LoopEnd(const std::vector<Instruction>& body, std::size_t top, std::
 // branch on the sign bit in the loop.
 InlineLayout TestInLoop(const Workspace& ws, const std::vector<Instruction>& body, std::size_t read,
                         std::size_t end) {
-    // The pointer may step on, or the byte be pushed, before the test.
+    // The pointer may step on, or the byte be pushed or tested again, before
+    // the test.
     std::size_t at = read + 1;
-    while (at < end && (body[at].opcode == 0x08 || body[at].opcode == 0x09 ||
-                        body[at].opcode == 0x36 || body[at].opcode == 0x37)) {
+    while (at < end &&
+           (body[at].opcode == 0x08 || body[at].opcode == 0x09 || body[at].opcode == 0x36 ||
+            body[at].opcode == 0x37 || body[at].opcode == kTstA || body[at].opcode == kTstB)) {
         ++at;
     }
     const Instruction& test = body[at];
