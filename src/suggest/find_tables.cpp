@@ -64,9 +64,7 @@ EvidenceList FindAddressTables(FinderContext& context) {
             ScanRuns(
                 context, layout.stride, phase,
                 [&](std::uint16_t record, Entry& entry) {
-                    if (!FreeOfCode(context, record, layout.stride)) {
-                        return false;
-                    }
+                    entry.acrossCode = !FreeOfCode(context, record, layout.stride);
                     entry.target =
                         WordAt(context.ws, static_cast<std::uint16_t>(record + layout.offset));
                     entry.kind = KindOfTarget(context, entry.target);

@@ -16,34 +16,10 @@ bool ByteUntraced(const Workspace& ws, const CodeFacts& facts, std::uint16_t a) 
            (back == 0 || facts.doubtful[static_cast<std::uint16_t>(a - back)]);
 }
 
-// Whether the loaded byte lies in no traced instruction at all, or only in
-// the trace's walk into the table that a call names as the data after it.
-bool ByteFree(const Workspace& ws, const CodeFacts& facts, const std::vector<bool>& namedData,
-              std::uint16_t a) {
+// Whether the loaded byte lies in no traced instruction at all.
+bool ByteFree(const Workspace& ws, const CodeFacts& facts, std::uint16_t a) {
     const AddressState state = StateAt(ws, a);
-    const bool free = state != AddressState::Unloaded && !IsTraced(state) && facts.inside[a] == 0;
-    return free || (namedData[a] && ByteUntraced(ws, facts, a));
-}
-
-// The bytes after the calls that name the data after them as a table (a
-// routine that reads records or picks words after its call), up to the
-// next sound instruction: the trace walked into them, they are no code.
-std::vector<bool> NamedAfterCalls(const Workspace& ws, const CodeFacts& facts,
-                                  const std::vector<Reference>& refs) {
-    std::vector<bool> named(kMemorySize, false);
-    for (const Reference& ref : refs) {
-        const Instruction ins = DecodeAt(ws, ref.at);
-        if (ins.flow != Flow::Call ||
-            ref.value != static_cast<std::uint16_t>(ref.at + ins.length)) {
-            continue;
-        }
-        auto a = ref.value;
-        for (int k = 0; k < 255 && ByteUntraced(ws, facts, a) && !named[a]; ++k) {
-            named[a] = true;
-            a = static_cast<std::uint16_t>(a + 1);
-        }
-    }
-    return named;
+    return state != AddressState::Unloaded && !IsTraced(state) && facts.inside[a] == 0;
 }
 
 }  // namespace
@@ -54,7 +30,6 @@ FinderContext MakeFinderContext(const Workspace& ws, const CodeFacts& facts, Tri
     context.untracedRun.assign(kMemorySize, 0);
     context.nextUntraced.assign(kMemorySize, kMemorySize);
     context.freeRun.assign(kMemorySize, 0);
-    const std::vector<bool> namedData = NamedAfterCalls(ws, facts, context.refs);
     int run = 0;
     int free = 0;
     std::uint32_t next = kMemorySize;
@@ -63,9 +38,7 @@ FinderContext MakeFinderContext(const Workspace& ws, const CodeFacts& facts, Tri
         next = run > 0 ? static_cast<std::uint32_t>(a) : next;
         context.untracedRun[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(run);
         context.nextUntraced[static_cast<std::size_t>(a)] = next;
-        free = ByteFree(ws, facts, namedData, static_cast<std::uint16_t>(a))
-                   ? std::min(free + 1, 255)
-                   : 0;
+        free = ByteFree(ws, facts, static_cast<std::uint16_t>(a)) ? std::min(free + 1, 255) : 0;
         context.freeRun[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(free);
     }
     return context;

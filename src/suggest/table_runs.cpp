@@ -81,6 +81,24 @@ std::string ReaderText(const FinderContext& context, const Reference* ref,
 
 namespace {
 
+bool AcrossCode(const Run& run) {
+    return std::any_of(run.entries.begin(), run.entries.end(),
+                       [](const Entry& e) { return e.acrossCode; });
+}
+
+// Whether the table starts right after a call to a routine that reads a
+// table after its call: the trace walked into its words from the call on.
+// Words read across other instructions that the trace took for code (real
+// code after data of a length that nothing tells) are no table.
+bool NamedAfterCall(const FinderContext& context, const TableRun& table) {
+    if (table.ref == nullptr || table.ref->value != RunStart(table.run)) {
+        return false;
+    }
+    const Instruction call = DecodeAt(context.ws, table.ref->at);
+    return call.flow == Flow::Call &&
+           table.ref->value == static_cast<std::uint16_t>(call.address + call.length);
+}
+
 // The evidence that one table gives its new targets.
 void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& found) {
     const Run& run = table.run;
@@ -91,7 +109,8 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
     if (n == 0) {
         return;
     }
-    if (!HasNewCode(run) || PointsIntoItself(run) || (n < 3 && ref == nullptr)) {
+    if (!HasNewCode(run) || PointsIntoItself(run) || (n < 3 && ref == nullptr) ||
+        (AcrossCode(run) && !NamedAfterCall(context, table))) {
         return;
     }
     const Instruction* dispatch =

@@ -28,6 +28,9 @@ struct Entry {
     std::uint16_t target;  // the word it holds
     TargetKind kind;
     int length;  // bytes of the record
+    // The record lies in instructions that the trace took for code, none
+    // of them sound: a table only where a call names it as the data after it.
+    bool acrossCode = false;
 };
 
 struct Run {
