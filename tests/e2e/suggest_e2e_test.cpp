@@ -1,7 +1,7 @@
 // dadaze-suggest end to end: small programs of its own, each hiding code in
 // one way, give exactly the expected suggestions; the bundled example's SUBR
-// line comes back; a table's entries come out as one block; vectors at the
-// end of an image. Its messages are in suggest_messages_test.cpp.
+// line comes back; --explain tells every address weighed; a table's entries
+// come out as one block; vectors at the end of an image. Its messages are in suggest_messages_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -466,11 +466,58 @@ TEST(Suggest, ExampleSubrLineReproduced) {
                   "joins (+1); total 15\r\n"
                   "*   FE99: entry 2; decodes as 6 instructions, 2 to labels, 1 joins, 1 shared "
                   "data (+9); total 20\r\n"
-                  "*   FEA5: entry 3; decodes as 31 instructions, 4 to labels (+11); total "
-                  "22\r\n"
+                  "*   FEA5: entry 3; decodes as 31 instructions, 4 to labels, 2 loops and "
+                  "skips (+12); total 23\r\n"
                   "SUBR FE95 FE99 FEA5\r\n");
     WriteFile(dir / "M2.CMD", r.out);
     EXPECT_EQ(RunDadazeBinary(dir.path, {"M2.CMD"}).out, ReadFile(kExamples + "/monitor.lst"));
+}
+
+// --explain writes a line for every address weighed, round by round, with
+// its evidence, the points, the threshold and what became of it, on
+// standard error; the command file written is the same.
+TEST(Suggest, ExplainTellsEveryAddressWeighed) {
+    TempDir dir;
+    const Assembly rom = AssembleWithCrasm(dir, "T",
+                                           std::string(kHead) +
+                                               "START   lds #$7F\n"
+                                               "LOOP    jsr GETC\n"
+                                               "        jsr PUTC\n"
+                                               "        bra LOOP\n"
+                                               "GETC    ldaa $8000\n"
+                                               "        lsra\n"
+                                               "        bcc GETC\n"
+                                               "        ldaa $8001\n"
+                                               "        rts\n"
+                                               "PUTC    ldab $8000\n"
+                                               "        andb #2\n"
+                                               "        beq PUTC\n"
+                                               "        staa $8001\n"
+                                               "        rts\n"
+                                               "ECHO2   jsr GETC\n"
+                                               "        jsr PUTC\n"
+                                               "        jsr PUTC\n"
+                                               "        rts\n"
+                                               "SPARE   ldaa #1\n"
+                                               "        staa $40\n"
+                                               "        rts\n" +
+                                               kVectors);
+    ASSERT_TRUE(rom.ok);
+    WriteFile(dir / "T.CMD", "LOAD T.BIN F000\r\n");
+    const RunResult plain = RunSuggestBinary(dir.path, {"T.CMD"});
+    const std::string weighed =
+        "dadaze-suggest: T.CMD: round 1: F020: follows the RTS at F01F (+3); decodes as 4 "
+        "instructions, 3 to labels (+10); total 13, threshold 10: suggested as SUBR\n"
+        "dadaze-suggest: T.CMD: round 2: F02A: follows the RTS at F029 (+3); decodes as 3 "
+        "instructions (+0); total 3, threshold 10: not suggested\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--explain", "T.CMD"}, {"--explain", "--", "T.CMD"}}) {
+        const RunResult r = RunSuggestBinary(dir.path, arguments);
+        EXPECT_EQ(r.out, plain.out);
+        EXPECT_EQ(r.err, weighed + plain.err);
+        EXPECT_EQ(r.status, 0);
+    }
+    EXPECT_EQ(Directives(plain.out, 1), std::vector<std::string>{"SUBR F020"});
 }
 
 // A public table of 30 JMPs: one comment block, the entries in address

@@ -76,6 +76,9 @@ TEST(SuggestMessages, SwitchesUsageAndNames) {
         {{"-", "C.CMD"}, "", kUsage, 1},
         {{"-C.CMD"}, "", "dadaze-suggest: unknown option -C.CMD\n" + std::string(kUsage), 1},
         {{"--verbose"}, "", "dadaze-suggest: unknown option --verbose\n" + std::string(kUsage), 1},
+        {{"--explain"}, "", kUsage, 1},
+        {{"--explain", "--help"}, kUsage, "", 0},
+        {{"--explain", "C.CMD", "OUT"}, "", kUsage, 1},
         {{"NONE.CMD"}, "", "dadaze-suggest: cannot open NONE.CMD: No such file or directory\n", 3},
         {{"."}, "", "dadaze-suggest: cannot open .: Is a directory\n", 3},
         // An absolute name is a name to dadaze too.
