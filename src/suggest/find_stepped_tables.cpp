@@ -141,8 +141,9 @@ bool IsEndKey(std::uint8_t key) {
 
 struct Records {
     Run run;
-    int code = 0;     // entries whose words point at code, traced or not
-    int outside = 0;  // entries whose words point outside the loaded images
+    std::uint16_t keyEnd = 0;  // SteppedBy::keyEnd
+    int code = 0;              // entries whose words point at code, traced or not
+    int outside = 0;           // entries whose words point outside the loaded images
 };
 
 // The records from `start` on, `step` bytes each with the word at `wordAt`.
@@ -167,6 +168,7 @@ Records ReadRecords(FinderContext& context, int start, int step, int wordAt) {
         if (StateAt(context.ws, target) == AddressState::Unloaded) {
             // The record that ends the table may hold no word of its own.
             r.outside += last ? 0 : 1;
+            r.keyEnd = last && key == 0 ? static_cast<std::uint16_t>(record + 1) : r.keyEnd;
         } else {
             entry.kind = KindOfTarget(context, target);
             // The code jumps through the table: a lone instruction there
@@ -271,6 +273,7 @@ void CollectSteppedRuns(FinderContext& context, std::vector<TableRun>& runs) {
             std::move(records.run), {wordAt, RecordName(s.step, wordAt), s.step == 2}, ref, {}};
         table.steps.stepped = true;
         table.steps.text = SteppedText(context.ws, s);
+        table.steps.keyEnd = records.keyEnd;
         table.steps.throughX = s.dispatch != nullptr;
         table.steps.strength = 4;
         table.steps.rule = s.dispatch != nullptr && s.dispatch->flow == Flow::CallIndexed

@@ -278,7 +278,8 @@ bool WalkedByCallee(const Workspace& ws, std::uint16_t callee, InlineLayout& lay
 // Follows X from the return address on: a word loaded through it is a
 // parameter (the data is that far and two bytes long), a loop over the
 // bytes reads up to a terminator, bytes read straight on are parameters,
-// and a call with X at the return address may walk the data for it.
+// and a call with X at the return address (not kept elsewhere to be taken
+// back) may walk the data for it.
 bool FollowReturnAddress(const Workspace& ws, const std::vector<Instruction>& body,
                          std::size_t start, InlineLayout& layout) {
     int offset = 0;  // X minus the return address
@@ -315,7 +316,7 @@ bool FollowReturnAddress(const Workspace& ws, const std::vector<Instruction>& bo
             const int step = StepOfLoop(body, end);
             layout.stride = static_cast<std::uint8_t>(at == 0 && step > 1 && step <= 8 ? step : 1);
             return layout.ending != Ending::Unknown && (at == 0 || step <= 1);
-        } else if (ins.flow == Flow::Call && offset == 0 && last < 0 &&
+        } else if (ins.flow == Flow::Call && offset == 0 && last < 0 && !saved &&
                    WalkedByCallee(ws, ins.target, layout)) {
             return true;
         } else if (ins.flow != Flow::Next || ins.opcode == 0xCE || ins.opcode == 0x30 ||

@@ -109,7 +109,7 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
     if (n == 0) {
         return;
     }
-    if (!HasNewCode(run) || PointsIntoItself(run) || (n < 3 && ref == nullptr) ||
+    if (PointsIntoItself(run) || (n < 3 && ref == nullptr) ||
         (AcrossCode(run) && !NamedAfterCall(context, table))) {
         return;
     }
@@ -121,8 +121,26 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
                            " (" + shape.name + ") at " + Hex4(RunStart(run)) + " (+" +
                            std::to_string(2 + CountStrength(run)) + ")" +
                            ReaderText(context, ref, dispatch) + steps.text;
-    const DataExtent extent{DataKind::Table, RunStart(run),
-                            static_cast<std::uint16_t>(RunEnd(run) - 1)};
+    DataExtent extent{DataKind::Table, RunStart(run), static_cast<std::uint16_t>(RunEnd(run) - 1)};
+    // The end of a table that the code steps through is as certain as a
+    // path's: code often follows, after its closing key or its last record.
+    Evidence after;
+    bool codeAfter = false;
+    for (const std::uint32_t end : {static_cast<std::uint32_t>(steps.keyEnd), RunEnd(run)}) {
+        if (!steps.stepped || codeAfter || end == 0 || end >= 0x10000) {
+            continue;
+        }
+        const auto first = static_cast<std::uint16_t>(end);
+        codeAfter = CodeRightAfter(
+            context, first, "the table at " + Hex4(extent.first) + "-" + Hex4(first - 1), after);
+        extent.last = codeAfter ? static_cast<std::uint16_t>(first - 1) : extent.last;
+    }
+    if (codeAfter) {
+        found.push_back(after);
+    }
+    if (!HasNewCode(run)) {
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const Entry& e = run.entries[static_cast<std::size_t>(i)];
         if (e.kind != TargetKind::NewCode) {
@@ -151,13 +169,6 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         evidence.group = "entries" + of;
         evidence.data = extent;
         found.push_back(evidence);
-    }
-    // The table's end is as certain as a path's: code often follows.
-    Evidence after;
-    if (steps.stepped &&
-        CodeRightAfter(context, static_cast<std::uint16_t>(RunEnd(run)),
-                       "the table at " + Hex4(extent.first) + "-" + Hex4(extent.last), after)) {
-        found.push_back(after);
     }
 }
 

@@ -52,6 +52,10 @@ struct SteppedBy {
     int strength = 0;
     bool throughX = false;  // the word is jumped or called through: `rule` says which
     EntryRule rule = EntryRule::Code;
+    // Where the table ends when its closing key stands alone, without a
+    // word (the byte after the key), or 0: the record read there holds
+    // none of the table's.
+    std::uint16_t keyEnd = 0;
 };
 
 // A run found in one layout, trimmed to start where the reference that
