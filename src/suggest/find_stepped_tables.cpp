@@ -117,11 +117,12 @@ void FindWordTaken(const Workspace& ws, const std::vector<Instruction>& code, st
         } else if ((ins.opcode == kLdaAIndexed || ins.opcode == kLdaBIndexed) && !loaded) {
             pending = offset;
         } else if ((ins.opcode == kPshA || ins.opcode == kPshB) && read >= 0) {
-            pushed[static_cast<std::size_t>(read)] = true;
+            const auto at = static_cast<std::size_t>(read);
+            pushed[at] = true;
             ++pushes;
-            if (s.wordAt < 0 && read > 0 && pushed[static_cast<std::size_t>(read - 1)]) {
+            if (s.wordAt < 0 && at > 0 && pushed[at - 1]) {
                 s.wordAt = read - 1;
-            } else if (s.wordAt < 0 && read < 255 && pushed[static_cast<std::size_t>(read + 1)]) {
+            } else if (s.wordAt < 0 && at + 1 < pushed.size() && pushed[at + 1]) {
                 s.wordAt = read;
             }
         } else if (ins.opcode == kRts && pushes >= 2 && s.wordAt >= 0) {

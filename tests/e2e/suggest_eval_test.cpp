@@ -2,12 +2,11 @@
 // tests/fixtures/suggest: terminal, keypad and debug monitors, a small
 // BASIC, message, table and menu ROMs, a cassette monitor, a printer
 // controller, a seven-segment trainer's monitor, a terminal extension of a
-// resident monitor and an interpreter's core in RAM), assembled with crasm, from a command file with the LOAD
-// line and the lines that the ROM's user would add: each must give exactly
-// the expected suggestions, every one a true instruction start by crasm's
-// listing, and the listing of the suggested command file must cover at
-// least 90 % of the true code bytes. A second run on the written command
-// file must add nothing.
+// resident monitor and an interpreter's core in RAM), assembled with crasm, from a command file
+// with the LOAD line and the lines that the ROM's user would add: each must give exactly the
+// expected suggestions, every one a true instruction start by crasm's listing, and the listing of
+// the suggested command file must cover at least 90 % of the true code bytes. A second run on the
+// written command file must add nothing.
 
 #include <gtest/gtest.h>
 
@@ -149,18 +148,16 @@ TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
         // Messages after calls to three entries of one routine, ended by bit
         // 7; a table of words named as the word before it and returned into.
         {"ledmon",
-         {"CODE FC23", "CODE FC86", "CODE FC4D", "CODE FC6E", "CODE FC70", "CODE FC7D",
-          "SUBR FC61", "SUBR FC66", "SUBR FC6A", "SUBR FC87", "CODE FC52", "CODE FC78",
-          "CODE FCEF"},
+         {"CODE FC23", "CODE FC86", "CODE FC4D", "CODE FC6E", "CODE FC70", "CODE FC7D", "SUBR FC61",
+          "SUBR FC66", "SUBR FC6A", "SUBR FC87", "CODE FC52", "CODE FC78", "CODE FCEF"},
          50,
          97},
         // Strings that a called routine walks; letter and name records named
         // as the record before them, with entries in a ROM not loaded; a hook
         // in the direct page; a routine that only follows the table.
         {"termext",
-         {"CODE 2019", "CODE 2040", "CODE 20BA", "CODE 20CB", "CODE 20D2", "SUBR 20DA",
-          "CODE 20F2", "CODE 20FB", "CODE 2110", "SUBR 20FA", "CODE 2103", "CODE 2138",
-          "SUBR 21B8"},
+         {"CODE 2019", "CODE 2040", "CODE 20BA", "CODE 20CB", "CODE 20D2", "SUBR 20DA", "CODE 20F2",
+          "CODE 20FB", "CODE 2110", "SUBR 20FA", "CODE 2103", "CODE 2138", "SUBR 21B8"},
          10,
          100},
         // Instructions whose bytes read as words that point into the program.
