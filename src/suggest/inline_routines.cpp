@@ -58,7 +58,9 @@ std::vector<Instruction> RoutineBody(const Workspace& ws, std::uint16_t entry, i
     std::uint16_t common = entry;
     std::uint16_t a = entry;
     int jumps = 0;
-    while (static_cast<int>(lead.size() + pending.size()) < reach && IsTraced(StateAt(ws, a))) {
+    // The jump comes in the entry's opening, if at all.
+    const int opening = std::min(reach, kShapeReach);
+    while (static_cast<int>(lead.size() + pending.size()) < opening && IsTraced(StateAt(ws, a))) {
         const Instruction ins = DecodeAt(ws, a);
         if (ins.flow == Flow::Jump || ins.flow == Flow::Always) {
             if (++jumps > kPathJumps) {
@@ -354,12 +356,8 @@ InlineLayout AnyTerminatorTest(const Workspace& ws, const std::vector<Instructio
     return signTest ? InlineLayout{Ending::HighBit, 0} : InlineLayout{};
 }
 
-}  // namespace
-
-std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
-    if (!ReturnsPastData(RoutineBody(ws, routine, kBodyReach))) {
-        return "";
-    }
+// How the routine's opening takes its return address, or "".
+std::string OpeningShape(const Workspace& ws, std::uint16_t routine) {
     int pushed = 0;
     int pulled = 0;
     bool tsx = false;
@@ -398,6 +396,18 @@ std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
         }
     }
     return "";
+}
+
+}  // namespace
+
+// The opening is looked at first: few routines take their return address,
+// and it is the shorter look.
+std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
+    std::string shape = OpeningShape(ws, routine);
+    if (shape.empty() || !ReturnsPastData(RoutineBody(ws, routine, kBodyReach))) {
+        return "";
+    }
+    return shape;
 }
 
 InlineLayout LayoutOf(const Workspace& ws, std::uint16_t routine) {
