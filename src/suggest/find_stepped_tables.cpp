@@ -192,7 +192,7 @@ Records ReadRecords(FinderContext& context, int start, int step, int wordAt) {
     return r;
 }
 
-// "word", "key+word", "word+key", "4-byte key+word", "word+2-byte".
+// "word", "key+word", "word+key", "4-byte+word", "word+2-byte".
 std::string RecordName(int step, int wordAt) {
     const int before = wordAt;
     const int after = step - 2 - wordAt;
