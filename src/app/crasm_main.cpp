@@ -12,6 +12,7 @@
 #include "support/process_start.h"
 #include "support/run_stop.h"
 #include "support/system_io.h"
+#include "support/version.h"
 #include "support/whole_file.h"
 
 namespace {
@@ -25,10 +26,12 @@ constexpr int kBadListing = dadaze::kCrasmExitBadListing;
 constexpr int kTrouble = dadaze::kCrasmExitTrouble;
 
 constexpr std::string_view kUsage =
-    "Usage: dadaze-crasm LISTING > SOURCE\n"
+    "Usage: dadaze-crasm [--] LISTING > SOURCE\n"
     "Rewrites a dadaze listing that has the address column as source for the\n"
     "crasm assembler, which assembles it to the listed bytes. A LISTING of -\n"
-    "is read from standard input.\n";
+    "is read from standard input.\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n";
 
 // Far more than the listing of all 64 KB with every warning dadaze can give;
 // it keeps a wrong name such as /dev/zero from filling the memory.
@@ -89,11 +92,18 @@ int Rewrite(const std::string& argument) {
 }
 
 int Run(int argc, char** argv) {
+    // "--" ends the switches: the name after it may begin with "-".
+    if (argc == 3 && std::string_view(argv[1]) == "--" && argv[2][0] != '\0') {
+        return Rewrite(argv[2]);
+    }
     const std::string argument = argc == 2 ? argv[1] : "";
     if (argument == "-h" || argument == "--help") {
         return WriteOutput(kUsage);
     }
-    if (argc == 2 && argument.size() > 1 && argument[0] == '-') {
+    if (argument == "--version") {
+        return WriteOutput("dadaze-crasm " + std::string(dadaze::kVersion) + "\n");
+    }
+    if (argc == 2 && argument.size() > 1 && argument[0] == '-' && argument != "--") {
         Complain("unknown option " + argument);
     }
     if (argc != 2 || argument.empty() || (argument[0] == '-' && argument != "-")) {

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
         dadaze::OpenTextOut(err, STDERR_FILENO, "standard error", false);
         const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
         const int status = dadaze::suggest::RunSuggest(arguments, out, err);
+        dadaze::FlushTextOut(out);
         dadaze::FlushTextOut(err);
         return status;
     } catch (const dadaze::RunStop& stop) {

@@ -1,8 +1,9 @@
 #pragma once
-// The command file as lines, read exactly as dadaze reads it (CR or CR LF
-// ends a line, Ctrl-Z ends the file, 128 characters a line), except that a
-// file with no CR at all is read by its LF line ends, as it was meant.
+// The command file as lines, read exactly as dadaze reads it (CR, CR LF or
+// LF ends a line, Ctrl-Z ends the file, 128 characters a line), with what
+// that reading leaves out of the copy that dadaze-suggest writes.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,10 @@ namespace dadaze::suggest {
 
 struct CommandText {
     std::vector<std::string> lines;
-    bool lineFeedsOnly = false;  // no CR before the end of the file, and at least one LF
+    std::vector<std::size_t> cutLines;  // numbers of the lines longer than 128 characters
+    std::size_t ctrlZLine = 0;          // the line at whose Ctrl-Z text is left out, or 0
 };
 
-CommandText SplitCommandText(std::string bytes);
+CommandText SplitCommandText(const std::string& bytes);
 
 }  // namespace dadaze::suggest

@@ -1,13 +1,14 @@
 #pragma once
-// Plain-sentence help with the command file, on standard error: what dadaze
-// will make of it where that is likely not what was meant, and what to do.
+// Plain-sentence help with the command file's text, on standard error: what
+// dadaze will make of it where that is likely not what was meant, and what
+// to do. Each message is one line, "NAME:LINE: " or "dadaze-suggest: NAME: "
+// first.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "analysis/memory_model.h"
 #include "suggest/command_text.h"
-#include "suggest/find_vectors.h"
 
 namespace dadaze {
 struct TextOut;
@@ -15,20 +16,23 @@ struct TextOut;
 
 namespace dadaze::suggest {
 
-// A name that begins with "/" is a switch to dadaze: the ./ form to give it.
-void DiagnoseSlashName(TextOut& err, const std::string& name);
-// LF line ends, which dadaze does not take for line ends.
-void DiagnoseLineEnds(TextOut& err, const std::string& name, const CommandText& text);
-// CODE and SUBR operands that are not hex numbers, or that name unloaded
-// memory: most often a comment written at the end of the line.
-void DiagnoseEntryLines(TextOut& err, const std::string& name, const Workspace& ws,
-                        const CommandText& text);
-// Whether the trace found no instruction at all.
-bool NothingTraced(const Workspace& ws);
-// Says that nothing is traced, and what the image's last eight bytes offer.
-void DiagnoseNothingTraced(TextOut& err, const std::string& name, const CommandText& text,
-                           const ImageEndVectors* vectors);
-// The ./ or ../ form of an absolute path, relative to the current directory.
-std::string RelativeForm(const std::string& name);
+// Writes one message line.
+void Say(TextOut& err, const std::string& text);
+// "NAME:LINE: ", for a message about one line.
+std::string AtLine(const std::string& name, std::size_t line);
+// "dadaze-suggest: NAME: ", for a message about the whole file.
+std::string AtFile(const std::string& name);
+// "A", "A and B", "A, B and C".
+std::string Listed(const std::vector<std::string>& items);
+
+// A name that begins with "-" is a switch to dadaze: the ./ form to give it.
+void DiagnoseDashName(TextOut& err, const std::string& name);
+// What the copy written cannot hold: lines cut at 128 characters, the text
+// after a Ctrl-Z.
+void DiagnoseLostText(TextOut& err, const std::string& name, const CommandText& text);
+// A UTF-8 byte-order mark; addresses written as $F000, 0xF000, F000H, &HF000
+// or as a range; CODE and SUBR operands that are not hex numbers at all, most
+// often a comment written at the end of the line.
+void DiagnoseLines(TextOut& err, const std::string& name, const CommandText& text);
 
 }  // namespace dadaze::suggest

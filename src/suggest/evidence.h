@@ -36,6 +36,12 @@ struct Evidence {
     // (a BRA is a blank).
     bool textLike = false;
     std::string text;
+    // The entries of one table, or the call sites of one inline-data
+    // routine, are written as one block: `group` is the words they share
+    // ("entries of 14 JMPs at F000 (+19)"), `member` this one's own ("entry
+    // 3"). An empty group: the suggestion stands alone.
+    std::string group;
+    std::string member;
 };
 
 using EvidenceList = std::vector<Evidence>;

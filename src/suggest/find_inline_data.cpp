@@ -3,6 +3,9 @@
 // terminator and returns past them. The trace walks from the call into the
 // bytes; the code goes on after the terminator.
 
+#include <string>
+#include <string_view>
+
 #include "analysis/tracer.h"
 #include "suggest/finders.h"
 #include "suggest/inline_routines.h"
@@ -21,18 +24,35 @@ bool WalkedIntoData(const FinderContext& context, std::uint16_t after) {
            (state == AddressState::Loaded && !IsValidInstruction(context.ws, after));
 }
 
-void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, std::string text,
+// What one call site shows: its own words and, for a routine whose return
+// address shape is known, the words that all its call sites share.
+struct SiteText {
+    std::string whole;  // the evidence's text, when it stands alone
+    std::string member;
+    std::string group;  // empty: the site stands alone
+};
+
+std::string Joined(std::string first, std::string_view glue, std::string_view second) {
+    return first.append(glue).append(second);
+}
+
+void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, const SiteText& text,
                  EvidenceList& found, std::uint8_t loneEnd = 0) {
     if (StateAt(context.ws, resume) != AddressState::Loaded) {
         return;
     }
+    const std::string weight = " (+" + std::to_string(strength) + ")";
     Evidence evidence;
     evidence.target = resume;
     evidence.kind = EvidenceKind::InlineData;
     evidence.strength = strength;
     evidence.besideDoubtful = true;
     evidence.loneEnd = loneEnd;
-    evidence.text = std::move(text) + " (+" + std::to_string(strength) + ")";
+    evidence.text = text.whole + weight;
+    if (!text.group.empty()) {
+        evidence.member = text.member;
+        evidence.group = "call sites of " + text.group + weight;
+    }
     found.push_back(evidence);
 }
 
@@ -56,8 +76,8 @@ bool IsString(const Workspace& ws, std::uint16_t from, std::uint16_t end) {
 // where plausible code begins. Only strings are passed over so: inline data
 // of other kinds is a table or parameters, whose end no usual terminator
 // tells.
-void GuessResume(FinderContext& context, const Instruction& call, int strength,
-                 const std::string& why, EvidenceList& found) {
+void GuessResume(FinderContext& context, const Instruction& call, int strength, const SiteText& why,
+                 EvidenceList& found) {
     auto from = static_cast<std::uint16_t>(call.address + call.length);
     for (int tries = 0; tries < kGuessReach; ++tries) {
         std::uint16_t end = 0;
@@ -68,10 +88,13 @@ void GuessResume(FinderContext& context, const Instruction& call, int strength,
         const auto resume = static_cast<std::uint16_t>(end + 1);
         if (StateAt(context.ws, resume) == AddressState::Loaded &&
             LooksLikeCode(TrialFrom(context.bench, resume, true))) {
-            AddEvidence(context, resume, strength,
-                        why + "; code resumes after the " +
-                            Hex4(ByteAt(context.ws, end)).substr(2) + " at " + Hex4(end),
-                        found);
+            const std::string resumes = "code resumes after the " +
+                                        Hex4(ByteAt(context.ws, end)).substr(2) + " at " +
+                                        Hex4(end);
+            AddEvidence(
+                context, resume, strength,
+                {Joined(why.whole, "; ", resumes), Joined(why.member, ", ", resumes), why.group},
+                found);
             return;
         }
         from = resume;
@@ -91,26 +114,31 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
             MnemonicOf(call.opcode) + " " + Hex4(call.target) + " at " + Hex4(call.address);
         const std::string shape = ReturnAddressShape(context.ws, call.target);
         if (shape.empty()) {
-            GuessResume(context, call, 3, "a bad opcode stop follows " + site, found);
+            GuessResume(context, call, 3, {"a bad opcode stop follows " + site, "", ""}, found);
             continue;
         }
         const InlineLayout layout = LayoutOf(context.ws, call.target);
         std::uint16_t end = 0;
         if (layout.ending != Ending::Unknown &&
             DataEnd(context.ws, after, kDataReach, &layout, end)) {
-            std::string text = "follows the data at " + Hex4(after) + "-" + Hex4(end);
-            text += " after " + site;
-            text += ", whose routine takes its return address (" + shape;
-            text += ") and " + LayoutText(layout);
+            const std::string member =
+                "follows the data at " + Hex4(after) + "-" + Hex4(end) + " after " + site;
+            const std::string routine =
+                "whose routine takes its return address (" + shape + ") and " + LayoutText(layout);
             // The routine's own test says where the data ends: enough on its
             // own where the trial shows code there, even a lone RTS (a
             // routine that prints a message and returns).
-            AddEvidence(context, static_cast<std::uint16_t>(end + 1), 10, text, found, 0x39);
+            AddEvidence(
+                context, static_cast<std::uint16_t>(end + 1), 10,
+                {Joined(member, ", ", routine), member, Joined(Hex4(call.target), ", ", routine)},
+                found, 0x39);
             continue;
         }
-        std::string why = site + " calls a routine that takes its return address (";
-        why += shape + ")";
-        GuessResume(context, call, 6, why, found);
+        const std::string routine = "a routine that takes its return address (" + shape + ")";
+        GuessResume(context, call, 6,
+                    {Joined(site, " calls ", routine), "after " + site,
+                     Joined(Hex4(call.target), ", ", routine)},
+                    found);
     }
     return found;
 }

@@ -110,7 +110,9 @@ EvidenceList FindJumpTables(FinderContext& context) {
                     evidence.target = run.entries[static_cast<std::size_t>(i)].record;
                     evidence.kind = EvidenceKind::JumpTable;
                     evidence.strength = strength;
-                    evidence.text = "entry " + std::to_string(i + 1) + of;
+                    evidence.member = "entry " + std::to_string(i + 1);
+                    evidence.text = evidence.member + of;
+                    evidence.group = "entries" + of;
                     found.push_back(evidence);
                 }
             });
@@ -157,7 +159,9 @@ EvidenceList FindBranchTables(FinderContext& context) {
                     evidence.kind = EvidenceKind::BranchTable;
                     evidence.textLike = true;
                     evidence.strength = strength;
-                    evidence.text = "entry " + std::to_string(i + 1) + of;
+                    evidence.member = "entry " + std::to_string(i + 1);
+                    evidence.text = evidence.member + of;
+                    evidence.group = "entries" + of;
                     found.push_back(evidence);
                 }
             });

@@ -4,18 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "analysis/tracer.h"
 #include "commandfile/directives.h"
 #include "suggest/diagnose.h"
 #include "suggest/find_vectors.h"
 #include "suggest/rounds.h"
+#include "suggest/trace_report.h"
 #include "suggest/write_command_file.h"
 #include "support/run_stop.h"
 #include "support/text_stream.h"
+#include "support/version.h"
 
 namespace dadaze::suggest {
 
@@ -26,11 +30,13 @@ constexpr int kExitUsage = 1;
 constexpr int kExitSourceErrors = 2;
 constexpr int kExitNoCommandFile = 3;
 
-constexpr const char* kUsage =
-    "Usage: dadaze-suggest Command_File\n"
+constexpr std::string_view kUsage =
+    "Usage: dadaze-suggest [--] Command_File\n"
     "Reads a dadaze command file, loads and traces it as dadaze does, and writes it to\n"
     "standard output again with CODE and SUBR lines for the entry points that the trace\n"
-    "cannot see, each after a comment with its evidence. Messages go to standard error.\n";
+    "cannot see, each after a comment with its evidence. Messages go to standard error.\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n";
 
 // The whole command file, or false (errno set) when it cannot be opened.
 bool ReadWholeFile(const std::string& name, std::string& bytes) {
@@ -73,14 +79,29 @@ struct Console {
     TextOut out;
 };
 
-void Forward(Console& console, TextOut& err) {
+// Whether a console line is the trace's warning about an address that no
+// image loads: the calls and entry points there have a message of their own.
+bool WarnsOfUnloaded(const Workspace& ws, std::string_view line) {
+    if (line.size() != kBadOpcodeWarning.size() + 4 ||
+        line.substr(0, kBadOpcodeWarning.size()) != kBadOpcodeWarning) {
+        return false;
+    }
+    std::uint16_t address = 0;
+    return ParseHexAddress(line.substr(kBadOpcodeWarning.size()), address) &&
+           StateAt(ws, address) == AddressState::Unloaded;
+}
+
+void Forward(Console& console, const Workspace& ws, TextOut& err) {
     FlushTextOut(console.out);
     std::string& text = console.captured;
     std::size_t from = 0;
     for (std::size_t at = text.find("\r\n"); at != std::string::npos;
          at = text.find("\r\n", from)) {
-        Put(err, std::string_view(text).substr(from, at - from));
-        Put(err, "\n");
+        const std::string_view line = std::string_view(text).substr(from, at - from);
+        if (!WarnsOfUnloaded(ws, line)) {
+            Put(err, line);
+            Put(err, "\n");
+        }
         from = at + 2;
     }
     Put(err, std::string_view(text).substr(from));
@@ -127,24 +148,59 @@ void ReportLeftOut(TextOut& err, const std::string& name, const RoundsResult& ro
     report(rounds.leftOutSubr, "SUBR", kSubrListLimit);
 }
 
+// The command file's name, or "" when the arguments are answered here: the
+// usage or the version, with `status`.
+std::string CommandFileName(const std::vector<std::string>& arguments, TextOut& out, TextOut& err,
+                            int& status) {
+    // "--" ends the switches: the name after it may begin with "-".
+    if (arguments.size() == 2 && arguments[0] == "--" && !arguments[1].empty()) {
+        return arguments[1];
+    }
+    std::string argument = arguments.size() == 1 ? arguments[0] : "";
+    status = kExitClean;
+    if (argument == "-h" || argument == "--help") {
+        Put(out, kUsage);
+        return "";
+    }
+    if (argument == "--version") {
+        Put(out, "dadaze-suggest " + std::string(kVersion) + "\n");
+        return "";
+    }
+    if (!argument.empty() && argument[0] != '-') {
+        return argument;
+    }
+    if (argument.size() > 1 && argument != "--") {
+        Put(err, "dadaze-suggest: unknown option " + argument + "\n");
+    }
+    Put(err, kUsage);
+    status = kExitUsage;
+    return "";
+}
+
+std::size_t VectorLines(const ImageEndVectors* vectors) {
+    return vectors == nullptr ? 0
+                              : static_cast<std::size_t>(std::count(
+                                    vectors->suggested.begin(), vectors->suggested.end(), true));
+}
+
 }  // namespace
 
 int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut& err) {
-    if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
-        Put(err, kUsage);
-        return kExitUsage;
+    int status = kExitClean;
+    const std::string name = CommandFileName(arguments, out, err, status);
+    if (name.empty()) {
+        return status;
     }
-    const std::string& name = arguments[0];
     std::string bytes;
     if (!ReadWholeFile(name, bytes)) {
         Put(err, "dadaze-suggest: cannot open " + name + ": " + std::strerror(errno) + "\n");
         return kExitNoCommandFile;
     }
-    if (name[0] == '/') {
-        DiagnoseSlashName(err, name);
+    if (name[0] == '-') {
+        DiagnoseDashName(err, name);
     }
-    const CommandText text = SplitCommandText(std::move(bytes));
-    DiagnoseLineEnds(err, name, text);
+    const CommandText text = SplitCommandText(bytes);
+    DiagnoseLostText(err, name, text);
 
     auto console = std::make_unique<Console>();
     std::unique_ptr<Workspace> ws = NewWorkspace(*console);
@@ -152,24 +208,32 @@ int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut&
         ++ws->lineNumber;
         ProcessLine(*ws, line, ws->lineNumber);
     }
-    Forward(*console, err);
-    DiagnoseEntryLines(err, name, *ws, text);
+    Forward(*console, *ws, err);
+    DiagnoseLines(err, name, text);
     RunAnalysis(*ws);
-    Forward(*console, err);
+    Forward(*console, *ws, err);
+    DiagnoseUnloadedEntries(err, name, *ws);
+    const CodeCount before = CountCode(*ws);
 
     ImageEndVectors vectors;
     bool tookVectors = false;
     if (NothingTraced(*ws)) {
+        DiagnoseNothingTraced(err, name, *ws);
         tookVectors = TakeImageEndVectors(*ws, vectors);
-        DiagnoseNothingTraced(err, name, text, tookVectors ? &vectors : nullptr);
+        if (tookVectors) {
+            OfferImageEndVectors(err, name, text, vectors);
+        }
     }
     // What the suggestions' own traces warn about, dadaze says when it runs.
     const RoundsResult rounds = RunRounds(*ws);
     console->captured.clear();
 
-    WriteCommandFile(out, text, tookVectors ? &vectors : nullptr, rounds.accepted);
+    const ImageEndVectors* const vectorLines = tookVectors ? &vectors : nullptr;
+    WriteCommandFile(out, text, vectorLines, rounds.accepted);
+    DiagnoseUnloadedCalls(err, name, *ws);
     ReportLeftOut(err, name, rounds);
-    FlushTextOut(out);
+    ReportTotals(err, name, rounds.accepted.size() + VectorLines(vectorLines), before,
+                 CountCode(*ws));
     return ws->sourceErrors ? kExitSourceErrors : kExitClean;
 }
 

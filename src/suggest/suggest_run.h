@@ -12,9 +12,10 @@ struct TextOut;
 
 namespace dadaze::suggest {
 
-// `out` receives the command file, `err` every message. Gives 0, 1 for the
-// usage, 2 when the command file had errors, 3 when it cannot be opened; a
-// platform failure throws RunStop.
+// `out` receives the command file (or the usage text for -h and --help, the
+// version for --version), `err` every message; the caller flushes both.
+// Gives 0, 1 for a wrong call (the usage on `err`), 2 when the command file
+// had errors, 3 when it cannot be opened; a platform failure throws RunStop.
 int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut& err);
 
 }  // namespace dadaze::suggest

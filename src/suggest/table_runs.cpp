@@ -119,7 +119,9 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         } else {
             evidence.rule = RuleByShape(TrialFrom(context.bench, e.target));
         }
-        evidence.text = "entry " + std::to_string(i + 1) + of;
+        evidence.member = "entry " + std::to_string(i + 1);
+        evidence.text = evidence.member + of;
+        evidence.group = "entries" + of;
         found.push_back(evidence);
     }
 }

@@ -54,9 +54,16 @@ std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& 
     for (const auto& [address, slots] : best) {
         Suggestion suggestion;
         suggestion.address = address;
+        const Evidence* grouping = nullptr;
         for (const Evidence* e : slots) {
             if (e == nullptr) {
                 continue;
+            }
+            if (!e->group.empty() && (grouping == nullptr || e->strength > grouping->strength)) {
+                grouping = e;
+                suggestion.group = e->group;
+                suggestion.member = e->member;
+                suggestion.groupPiece = suggestion.pieces.size();
             }
             suggestion.strength += e->strength;
             suggestion.besideDoubtful = suggestion.besideDoubtful || e->besideDoubtful;

@@ -24,6 +24,12 @@ struct Suggestion {
     std::uint8_t loneEnd = 0;
     bool textLike = false;
     std::vector<std::string> pieces;  // each piece's text with its strength
+    // The block it is written in, from its strongest piece that has one
+    // (Evidence::group); `pieces[groupPiece]` is that piece, `member` its
+    // words within the block.
+    std::string group;
+    std::string member;
+    std::size_t groupPiece = 0;
 };
 
 // The suggestions that reach the threshold, strongest first, then by address.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "support/version.h"
 #include "worked_example.h"
 
 namespace dadaze::test {
@@ -26,10 +27,12 @@ constexpr const char* kForwardPart =
     "FWD     = 0\n";
 
 constexpr const char* kUsage =
-    "Usage: dadaze-crasm LISTING > SOURCE\n"
+    "Usage: dadaze-crasm [--] LISTING > SOURCE\n"
     "Rewrites a dadaze listing that has the address column as source for the\n"
     "crasm assembler, which assembles it to the listed bytes. A LISTING of -\n"
-    "is read from standard input.\n";
+    "is read from standard input.\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n";
 
 // Runs dadaze-crasm on `listing`, written to the file ROM.LST.
 RunResult RewriteOf(const std::string& listing) {
@@ -285,14 +288,27 @@ TEST(CrasmEndToEnd, CommandLine) {
         {{"-x"}, "", std::string("dadaze-crasm: unknown option -x\n") + kUsage, 2},
         {{"--help"}, kUsage, "", 0},
         {{"-h"}, kUsage, "", 0},
+        {{"--version"}, "dadaze-crasm " + std::string(kVersion) + "\n", "", 0},
+        {{"--version", "A.LST"}, "", kUsage, 2},
+        {{"--", ""}, "", kUsage, 2},
+        {{"--"}, "", kUsage, 2},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments[0]);
         TempDir dir;
         const RunResult r = RunProgram(dir.path, CrasmCommand(c.arguments));
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, c.status);
     }
+    // After "--" a name may begin with "-".
+    TempDir dir;
+    WriteFile(dir / "-ROM.LST", kWorkedExampleWithAddresses);
+    WriteFile(dir / "ROM.LST", kWorkedExampleWithAddresses);
+    const RunResult dashed = RunProgram(dir.path, CrasmCommand({"--", "-ROM.LST"}));
+    EXPECT_EQ(dashed.status, 0);
+    EXPECT_EQ(dashed.err, "");
+    EXPECT_EQ(dashed.out, RunProgram(dir.path, CrasmCommand({"ROM.LST"})).out);
 }
 
 TEST(CrasmEndToEnd, ReadAndWriteFailures) {

@@ -593,6 +593,10 @@ TEST(PromptAtTerminal, ATerminalModeThatCannotBeRestoredStopsTheRun) {
     const Case cases[] = {
         {"an interrupted restore is made again", EINTR, 1, ReadErrorLine(EIO) + kPrompt + "R\r\n",
          0},
+        {"a restore that fails once is tried again", EIO, 1, ReadErrorLine(EIO) + kPrompt + "R\r\n",
+         0},
+        {"a restore that fails twice is tried a third time", ENOTTY, 2,
+         ReadErrorLine(EIO) + kPrompt + "R\r\n", 0},
         {"a restore that keeps failing", EINVAL, -1,
          ReadErrorLine(EIO) + kPrompt + "R\r\nRun-time error " + std::to_string(EINVAL) +
              " : restoring the terminal's mode (Invalid argument)\r\n",
@@ -611,6 +615,32 @@ TEST(PromptAtTerminal, ATerminalModeThatCannotBeRestoredStopsTheRun) {
         ExpectPromptMode(run);
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.status, c.status);
+        if (c.status == 0) {
+            ASSERT_TRUE(run.after.has_value());
+            EXPECT_TRUE(SameMode(run.before, *run.after));
+        }
+    }
+}
+
+TEST(PromptAtTerminal, ASingleKeyModeThatCannotBeTakenChangesNothing) {
+    DADAZE_POSIX_PROGRAM_ONLY("a preloaded library and a POSIX terminal");
+    const PreloadAllowed preload;
+    // The first change of mode fails; the prompt then answers as without a
+    // terminal, and the terminal keeps its own mode.
+    for (const int error : {EIO, ENOTTY}) {
+        SCOPED_TRACE(error);
+        PromptFixture fixture;
+        std::vector<std::string> environment = FailingReads(fixture.Image(), EIO, 1);
+        environment.front() += ":" DADAZE_SHIM_DIR "/libfail_tcsetattr.so";
+        environment.push_back("DADAZE_FAIL_TCSETATTR_FROM=1");
+        environment.push_back("DADAZE_FAIL_TCSETATTR_ERRNO=" + std::to_string(error));
+        environment.push_back("DADAZE_FAIL_TCSETATTR_TIMES=1");
+        const TerminalRun run =
+            RunAtTerminal(fixture.dir.path, fixture.Arguments(), environment, "", Action::Keys, "");
+        EXPECT_EQ(run.out, ReadErrorLine(EIO) + kPrompt + "A\r\n");
+        EXPECT_EQ(run.status, EIO);
+        ASSERT_TRUE(run.after.has_value());
+        EXPECT_TRUE(SameMode(run.before, *run.after)) << "echo and lines as before the run";
     }
 }
 

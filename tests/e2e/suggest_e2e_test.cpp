@@ -1,10 +1,11 @@
 // dadaze-suggest end to end: small programs of its own, each hiding code in
 // one way, give exactly the expected suggestions; the bundled example's SUBR
-// line comes back; the diagnoses of the command file, the usage and the exit
-// statuses, byte for byte on both streams.
+// line comes back; a table's entries come out as one block; vectors at the
+// end of an image. Its messages are in suggest_messages_test.cpp.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@ constexpr const char* kVectors =
     "        * = $FFF8\n"
     "        dw START, START, START, START\n";
 
-// The directive lines after the first `skip` lines of the command file written.
+// The directives after the first `skip` lines of the command file written,
+// one per address in the order written: "CODE F000 F003" gives "CODE F000"
+// and "CODE F003".
 std::vector<std::string> Directives(const std::string& written, std::size_t skip) {
     std::vector<std::string> found;
     std::istringstream in(written);
@@ -37,8 +40,15 @@ std::vector<std::string> Directives(const std::string& written, std::size_t skip
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        if (n >= skip && !line.empty() && line[0] != '*') {
-            found.push_back(line);
+        if (n < skip || line.empty() || line[0] == '*') {
+            continue;
+        }
+        std::istringstream words(line);
+        std::string directive;
+        std::string address;
+        words >> directive;
+        while (words >> address) {
+            found.push_back(directive + " " + address);
         }
     }
     return found;
@@ -227,7 +237,7 @@ TEST(Suggest, EachWayOfHidingCode) {
          "SHOW    ldaa $40\n"
          "        staa $8001\n"
          "        jmp LOOP\n",
-         {"CODE F036", "CODE F013", "CODE F03C", "CODE F042"}},
+         {"CODE F013", "CODE F036", "CODE F03C", "CODE F042"}},
         {"keywords ended by bit 7, each followed by its handler's word",
          "START   lds #$7F\n"
          "        ldx #WORDS\n"
@@ -434,7 +444,8 @@ TEST(Suggest, EachWayOfHidingCode) {
 }
 
 // The example's SUBR line, FE95 FE99 FEA5 from crasm's listing, comes out of
-// the example without it (strongest first), and the listing is the reviewed one.
+// the example without it as one block, in address order, the entries of one
+// table, and the listing is the reviewed one.
 TEST(Suggest, ExampleSubrLineReproduced) {
     TempDir dir;
     const std::string input =
@@ -443,81 +454,82 @@ TEST(Suggest, ExampleSubrLineReproduced) {
     WriteFile(dir / "M.CMD", input);
     WriteFile(dir / "monitor.bin", ReadFile(kExamples + "/monitor.bin"));
     const RunResult r = RunSuggestBinary(dir.path, {"M.CMD"});
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err,
+              "dadaze-suggest: M.CMD: 3 suggestions: 248 of 512 loaded bytes traced as code, up "
+              "from 181\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               input +
-                  "* FEA5: entry 3 of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), "
-                  "JSR 00,X at FE3E (+2); decodes as 31 instructions,\r\n"
-                  "*   4 to labels (+11); total 22, threshold 10\r\n"
-                  "SUBR FEA5\r\n"
-                  "* FE99: entry 2 of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), "
-                  "JSR 00,X at FE3E (+2); decodes as 6 instructions,\r\n"
-                  "*   2 to labels, 1 joins, 1 shared data (+9); total 20, threshold 10\r\n"
-                  "SUBR FE99\r\n"
-                  "* FE95: entry 1 of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), "
-                  "JSR 00,X at FE3E (+2); follows the BRA at FE93\r\n"
-                  "*   (+3); decodes as 2 instructions, 1 joins (+1); total 15, threshold 10\r\n"
-                  "SUBR FE95\r\n");
+                  "* 3 entries of 3 records (key+word) at FF06 (+5), LDX #FF06 at FE2C (+4), JSR "
+                  "00,X at FE3E (+2); threshold 10\r\n"
+                  "*   FE95: entry 1; follows the BRA at FE93 (+3); decodes as 2 instructions, 1 "
+                  "joins (+1); total 15\r\n"
+                  "*   FE99: entry 2; decodes as 6 instructions, 2 to labels, 1 joins, 1 shared "
+                  "data (+9); total 20\r\n"
+                  "*   FEA5: entry 3; decodes as 31 instructions, 4 to labels (+11); total "
+                  "22\r\n"
+                  "SUBR FE95 FE99 FEA5\r\n");
     WriteFile(dir / "M2.CMD", r.out);
     EXPECT_EQ(RunDadazeBinary(dir.path, {"M2.CMD"}).out, ReadFile(kExamples + "/monitor.lst"));
 }
 
-struct Diagnosis {
-    const char* name;
-    std::string commands;  // C.CMD; the image T.BIN holds NOP, RTS at F000
-    std::string out;
-    std::string err;
-    int status;
-};
-
-TEST(Suggest, DiagnosesTheCommandFile) {
-    const Diagnosis cases[] = {
-        {"LF line ends: read by LF lines, written with CR LF", "LOAD T.BIN F000\nCODE F000\n",
-         "LOAD T.BIN F000\r\nCODE F000\r\n",
-         "C.CMD:1: the lines end with LF alone, so dadaze reads the whole file as one line; it is "
-         "read here line by line, and the command file written to standard output ends its lines "
-         "with CR LF, so dadaze reads that one as it is.\n",
-         0},
-        {"a lone LF inside CR LF lines", "LOAD T.BIN F000\r\nCODE F000\nCODE F001\r\n",
-         "LOAD T.BIN F000\r\nCODE F000\nCODE F001\r\n",
-         "C.CMD:2: this line holds an LF with no CR before it, so dadaze reads what follows the "
-         "LF as part of this line; end every line with CR LF.\n"
-         " Error : Bad address specification at line 2\n"
-         "C.CMD:2: \"F000\\nCODE\" is not a hex address, and dadaze reports each as a bad "
-         "address: a comment stands on a line of its own that begins with * or ;.\n",
-         2},
-        {"a comment after CODE, and words that land in unloaded memory",
-         "LOAD T.BIN F000\r\nCODE F000 ; main entry\r\nSUBR F001 BEEF ADD\r\n",
-         "LOAD T.BIN F000\r\nCODE F000 ; main entry\r\nSUBR F001 BEEF ADD\r\n",
-         " Error : Bad address specification at line 2\n"
-         " Error : Bad address specification at line 2\n"
-         " Error : Bad address specification at line 2\n"
-         "C.CMD:2: \";\", \"MAIN\" and \"ENTRY\" are not hex addresses, and dadaze reports each "
-         "as a bad address: a comment stands on a line of its own that begins with * or ;.\n"
-         "C.CMD:3: BEEF and ADD name memory that no image loads (BEEF and 0ADD), so SUBR traces "
-         "nothing there; if that is a comment, put it on a line of its own that begins with * "
-         "or ;.\n"
-         " Warning : Bad opcode at/near address BEEF\n"
-         " Warning : Bad opcode at/near address 0ADD\n",
-         2},
-        {"nothing traced, no vectors to offer", "* just the image\r\nLOAD T.BIN F000\r\n",
-         "* just the image\r\nLOAD T.BIN F000\r\n",
-         "dadaze-suggest: C.CMD: nothing is traced: no vector is defined or loaded at FFF8-FFFF, "
-         "and no CODE or SUBR line names loaded code; add RST, NMI, SWI and IRQ lines, or CODE "
-         "lines, for the entry points.\n",
-         0},
-    };
-    for (const Diagnosis& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        WriteFile(dir / "T.BIN", Bytes({0x01, 0x39}));
-        WriteFile(dir / "C.CMD", c.commands);
-        const RunResult r = RunSuggestBinary(dir.path, {"C.CMD"});
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, c.status);
+// A public table of 30 JMPs: one comment block, the entries in address
+// order, and CODE lines of at most 128 characters that dadaze reads back as
+// it reads one line per address. The closing line counts the bytes.
+TEST(Suggest, ATableIsOneBlock) {
+    std::string table;
+    for (int i = 0; i < 30; ++i) {
+        table += i % 2 == 0 ? "        jmp GETC\n" : "        jmp PUTC\n";
     }
+    TempDir dir;
+    const Assembly rom = AssembleWithCrasm(dir, "T",
+                                           std::string(kHead) + table +
+                                               "START   lds #$7F\n"
+                                               "LOOP    jsr GETC\n"
+                                               "        jsr PUTC\n"
+                                               "        bra LOOP\n"
+                                               "GETC    ldaa $8000\n"
+                                               "        lsra\n"
+                                               "        bcc GETC\n"
+                                               "        ldaa $8001\n"
+                                               "        rts\n"
+                                               "PUTC    ldab $8000\n"
+                                               "        andb #2\n"
+                                               "        beq PUTC\n"
+                                               "        staa $8001\n"
+                                               "        rts\n" +
+                                               kVectors);
+    ASSERT_TRUE(rom.ok);
+    WriteFile(dir / "T.CMD", "LOAD T.BIN F000\r\n");
+    const RunResult r = RunSuggestBinary(dir.path, {"T.CMD"});
+    std::string block = "* 30 entries of 30 JMPs at F000 (+11); threshold 10\r\n";
+    std::string oneLineEach;
+    for (int i = 0; i < 30; ++i) {
+        char line[96];
+        std::snprintf(
+            line, sizeof line,
+            "*   F%03X: entry %d; decodes as 1 instruction, 1 to labels (+3); total 14\r\n", 3 * i,
+            i + 1);
+        block += line;
+        std::snprintf(line, sizeof line, "CODE F%03X\r\n", 3 * i);
+        oneLineEach += line;
+    }
+    block +=
+        "CODE F000 F003 F006 F009 F00C F00F F012 F015 F018 F01B F01E F021 F024 F027 F02A F02D "
+        "F030 F033 F036 F039 F03C F03F F042 F045\r\n"
+        "CODE F048 F04B F04E F051 F054 F057\r\n";
+    EXPECT_EQ(r.out, "LOAD T.BIN F000\r\n" + block);
+    EXPECT_EQ(r.err,
+              "dadaze-suggest: T.CMD: 30 suggestions: 122 of 4,096 loaded bytes traced as code, "
+              "up from 32\n");
+    EXPECT_EQ(r.status, 0);
+
+    WriteFile(dir / "T2.CMD", r.out);
+    WriteFile(dir / "EACH.CMD", "LOAD T.BIN F000\r\n" + oneLineEach);
+    const RunResult written = RunDadazeBinary(dir.path, {"T2.CMD"});
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(written.out, RunDadazeBinary(dir.path, {"EACH.CMD"}).out);
+    EXPECT_EQ(ListedInstructions(written.out).count(0xF057), 1u);
 }
 
 // A kit ROM below FFF8 whose last eight bytes are the vectors: nothing is
@@ -550,7 +562,9 @@ TEST(Suggest, VectorsAtTheImageEnd) {
               "KIT.CMD:1: the last eight bytes of the image at E000-E0FF look like the four "
               "vectors (RST E000, NMI E00A, SWI E00B and IRQ 0100), as on boards that mirror "
               "them at FFF8; the lines RST E000, NMI E00A and SWI E00B are added to the command "
-              "file written.\n");
+              "file written.\n"
+              "dadaze-suggest: KIT.CMD: 3 suggestions: 16 of 256 loaded bytes traced as code, up "
+              "from 0\n");
     EXPECT_EQ(Directives(r.out, 1), (std::vector<std::string>{"RST E000", "NMI E00A", "SWI E00B"}));
     EXPECT_EQ(r.status, 0);
     for (const int entry : {0xE000, 0xE00A, 0xE00B}) {
@@ -559,39 +573,8 @@ TEST(Suggest, VectorsAtTheImageEnd) {
     WriteFile(dir / "KIT2.CMD", r.out);
     const RunResult again = RunSuggestBinary(dir.path, {"KIT2.CMD"});
     EXPECT_EQ(again.out, r.out);
-    EXPECT_EQ(again.err, "");
-}
-
-TEST(Suggest, UsageNamesAndStatuses) {
-    TempDir dir;
-    WriteFile(dir / "T.BIN", Bytes({0x01, 0x39}));
-    WriteFile(dir / "C.CMD", "LOAD T.BIN F000\r\nCODE F000\r\n");
-    const std::string usage =
-        "Usage: dadaze-suggest Command_File\n"
-        "Reads a dadaze command file, loads and traces it as dadaze does, and writes it to\n"
-        "standard output again with CODE and SUBR lines for the entry points that the trace\n"
-        "cannot see, each after a comment with its evidence. Messages go to standard error.\n";
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"C.CMD", "OUT"}, {"--help"}, {""}}) {
-        const RunResult r = RunSuggestBinary(dir.path, args);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, usage);
-        EXPECT_EQ(r.status, 1);
-    }
-    const RunResult missing = RunSuggestBinary(dir.path, {"NONE.CMD"});
-    EXPECT_EQ(missing.err, "dadaze-suggest: cannot open NONE.CMD: No such file or directory\n");
-    EXPECT_EQ(missing.status, 3);
-    const RunResult directory = RunSuggestBinary(dir.path, {"."});
-    EXPECT_EQ(directory.status, 3);
-
-    // An absolute name works here, and the form that dadaze takes is shown.
-    const RunResult absolute = RunSuggestBinary(dir.path, {dir / "C.CMD"});
-    EXPECT_EQ(absolute.out, "LOAD T.BIN F000\r\nCODE F000\r\n");
-    EXPECT_EQ(absolute.err, "dadaze-suggest: " + (dir / "C.CMD") +
-                                ": dadaze reads a first argument that begins with \"/\" as a "
-                                "switch and prints its usage; give it the command file as "
-                                "./C.CMD\n");
-    EXPECT_EQ(absolute.status, 0);
+    EXPECT_EQ(again.err,
+              "dadaze-suggest: KIT2.CMD: no suggestions: 16 of 256 loaded bytes traced as code\n");
 }
 
 }  // namespace

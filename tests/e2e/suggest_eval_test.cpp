@@ -28,17 +28,22 @@ std::string Hex4(unsigned value) {
     return text;
 }
 
-// The directive lines that follow the input's lines: "SUBR FE95", ...
+// The directives that follow the input's lines, one per address in the
+// order written: "SUBR FE95", ...
 std::vector<std::string> AddedDirectives(const std::string& written, const std::string& input) {
     std::vector<std::string> added;
     std::istringstream in(written.substr(written.rfind(input, 0) == 0 ? input.size() : 0));
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+        if (line.empty() || line[0] == '*') {
+            continue;
         }
-        if (!line.empty() && line[0] != '*') {
-            added.push_back(line);
+        std::istringstream words(line);
+        std::string directive;
+        std::string address;
+        words >> directive;
+        while (words >> address) {
+            added.push_back(directive + " " + address);
         }
     }
     return added;
@@ -75,7 +80,7 @@ Score Coverage(const Assembly& truth, const std::string& listing) {
 
 struct Case {
     const char* file;                   // the program, NAME.asm in the fixtures
-    std::vector<std::string> expected;  // the lines added, in order
+    std::vector<std::string> expected;  // the directives added, one per address, as written
     int beforePercent;                  // coverage with LOAD alone, rounded down
     int afterPercent;
 };
@@ -83,61 +88,61 @@ struct Case {
 TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
     const Case cases[] = {
         {"termmon",
-         {"SUBR F8AA", "CODE F83F", "SUBR F8C5", "SUBR F868", "SUBR F907", "CODE F806", "SUBR F967",
-          "SUBR F8A3", "CODE F92C", "CODE F80C", "CODE F800", "CODE F803", "CODE F809", "CODE F80F",
-          "CODE F943", "CODE F84A", "CODE F946", "CODE F866"},
+         {"CODE F800", "CODE F803", "CODE F806", "CODE F809", "CODE F80C", "CODE F80F", "CODE F83F",
+          "CODE F84A", "CODE F866", "CODE F92C", "CODE F943", "SUBR F868", "SUBR F8A3", "SUBR F8AA",
+          "SUBR F8C5", "SUBR F907", "CODE F946", "SUBR F967"},
          17,
          95},
         {"kitmon",
-         {"RST E000", "NMI E0E4", "SWI E0EE", "CODE E050", "CODE E052", "CODE E0E8", "CODE E054",
-          "CODE E056", "CODE E0E0"},
+         {"RST E000", "NMI E0E4", "SWI E0EE", "CODE E050", "CODE E052", "CODE E054", "CODE E056",
+          "CODE E0E0", "CODE E0E8"},
          0,
          100},
         {"basmon",
-         {"SUBR C0C1", "SUBR C0D9", "SUBR C0D4", "SUBR C0E7", "SUBR C0C8", "SUBR C0E3",
+         {"SUBR C0C1", "SUBR C0C8", "SUBR C0D4", "SUBR C0D9", "SUBR C0E3", "SUBR C0E7",
           "CODE C103"},
          73,
          100},
         {"datarom", {}, 100, 100},
         {"ttymon",
-         {"SUBR F94F", "SUBR FAC4", "CODE F83A", "SUBR F9B6", "SUBR FBAE", "SUBR FA43",
-          "SUBR F9EF", "SUBR F9AB", "SUBR FAF7", "SUBR FBB4", "SUBR FBC0", "CODE FB31",
-          "SUBR FBBA", "CODE FB51", "CODE F847", "CODE FA7F", "CODE FB48", "CODE FB5A",
-          "CODE FA3C", "SUBR FB5E", "SUBR FB62", "CODE F86E", "CODE FB5D"},
+         {"CODE F83A", "CODE F847", "CODE F86E", "CODE FA3C", "CODE FA7F", "CODE FB48",
+          "CODE FB5A", "SUBR F94F", "SUBR F9AB", "SUBR F9B6", "SUBR F9EF", "SUBR FA43",
+          "SUBR FBC0", "SUBR FAC4", "SUBR FAF7", "CODE FB31", "CODE FB51", "CODE FB5D",
+          "SUBR FB5E", "SUBR FB62", "SUBR FBAE", "SUBR FBB4", "SUBR FBBA"},
          11,
          100},
         {"keymon",
-         {"RST C000", "NMI C1BC", "SWI C158", "CODE C061", "CODE C1C0", "CODE C05F", "CODE C055",
-          "CODE C059", "CODE C05B", "CODE C057", "CODE C063", "CODE C05D", "CODE C1CE"},
+         {"RST C000", "NMI C1BC", "SWI C158", "CODE C055", "CODE C057", "CODE C059", "CODE C05B",
+          "CODE C05D", "CODE C05F", "CODE C061", "CODE C063", "CODE C1C0", "CODE C1CE"},
          0,
          100},
         {"tinybas",
-         {"SUBR E220", "SUBR E337", "CODE E0AD", "SUBR E247", "SUBR E0E1", "SUBR E118", "SUBR E15D",
-          "SUBR E16D", "SUBR E19F", "CODE E344", "SUBR E34B", "SUBR E374", "SUBR E186", "CODE E262",
-          "CODE E25B", "CODE E109", "CODE E55A"},
+         {"CODE E0AD", "CODE E109", "CODE E25B", "CODE E262", "SUBR E0E1", "SUBR E118", "SUBR E15D",
+          "SUBR E16D", "SUBR E186", "SUBR E19F", "SUBR E220", "SUBR E247", "SUBR E337", "SUBR E34B",
+          "SUBR E374", "CODE E344", "CODE E55A"},
          61,
          99},
         // The listing cannot show all the code found: the trace's walk into
         // the parameter words after calls overlaps the instructions after them.
         {"dbugmon",
-         {"CODE F454", "CODE F403", "SUBR F584", "SUBR F5C1", "SUBR F604", "SUBR F621", "SUBR F64F",
-          "SUBR F6E6", "SUBR F756", "CODE F714", "CODE F7A3", "SUBR F7BA", "CODE F415", "CODE F406",
-          "CODE F418", "CODE F683", "CODE F412", "CODE F6B4", "CODE F400", "CODE F409", "CODE F40C",
-          "CODE F40F", "CODE F68B", "CODE F57B", "CODE F78E", "CODE F7FA"},
+         {"CODE F400", "CODE F403", "CODE F406", "CODE F409", "CODE F40C", "CODE F40F", "CODE F412",
+          "CODE F415", "CODE F418", "CODE F454", "CODE F57B", "CODE F68B", "CODE F78E", "CODE F7FA",
+          "SUBR F584", "SUBR F5C1", "SUBR F604", "SUBR F621", "SUBR F64F", "SUBR F6E6", "SUBR F756",
+          "CODE F683", "CODE F6B4", "CODE F714", "CODE F7A3", "SUBR F7BA"},
          11,
          91},
         {"disrom", {"SUBR E10C"}, 84, 100},
-        {"menurom", {"CODE D0D6", "CODE D0FE", "CODE D143", "SUBR D0C4", "CODE D17D"}, 44, 100},
+        {"menurom", {"SUBR D0C4", "CODE D0D6", "CODE D0FE", "CODE D143", "CODE D17D"}, 44, 100},
         {"cassmon",
-         {"SUBR 71CA", "SUBR 7210", "SUBR 7254", "SUBR 7238", "SUBR 7196", "SUBR 7271",
-          "CODE 7153", "CODE 718A", "CODE 705A", "CODE 7E54", "CODE 7E55", "CODE 721E",
-          "CODE 7084", "CODE 7157", "CODE 7283", "CODE 7241", "CODE 718E", "CODE 726C",
-          "CODE 7E5D", "CODE 7163", "CODE 728E", "CODE 70A1", "CODE 7173"},
+         {"CODE 705A", "CODE 7084", "CODE 70A1", "CODE 7157", "CODE 7163", "CODE 7173",
+          "CODE 718E", "CODE 721E", "CODE 7241", "CODE 726C", "CODE 7283", "CODE 728E",
+          "CODE 7E5D", "CODE 7153", "CODE 718A", "SUBR 7196", "SUBR 71CA", "SUBR 7210",
+          "SUBR 7238", "SUBR 7254", "SUBR 7271", "CODE 7E54", "CODE 7E55"},
          21,
          96},
         {"prtctl",
-         {"SUBR F860", "SUBR F8D0", "SUBR F888", "SUBR F8A1", "SUBR F8AB", "SUBR F8BF", "SUBR F8C6",
-          "CODE F8CD", "CODE F8E7", "SUBR F8B5", "CODE F8BA", "CODE F932", "CODE F913"},
+         {"SUBR F860", "SUBR F888", "SUBR F8A1", "SUBR F8AB", "SUBR F8B5", "CODE F8BA", "SUBR F8BF",
+          "SUBR F8C6", "SUBR F8D0", "CODE F8CD", "CODE F8E7", "CODE F913", "CODE F932"},
          33,
          100},
     };

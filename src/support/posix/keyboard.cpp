@@ -39,12 +39,26 @@ struct Keyboard {
 
 Keyboard keyboard;
 
+// How often the terminal's own mode is put back before a failure is
+// reported: a passing fault (an EIO while the line settles) must not leave
+// the terminal without echo.
+constexpr int kRestoreAttempts = 3;
+
 bool SetMode(int fd, const struct termios& mode) {
     int result;
     do {
         result = ::tcsetattr(fd, TCSANOW, &mode);
     } while (result != 0 && errno == EINTR);
     return result == 0;
+}
+
+bool RestoreMode(int fd, const struct termios& mode) {
+    for (int attempt = 1; attempt < kRestoreAttempts; ++attempt) {
+        if (SetMode(fd, mode)) {
+            return true;
+        }
+    }
+    return SetMode(fd, mode);
 }
 
 void SetDefaultAction(int signalNumber) {
@@ -127,6 +141,14 @@ void RemoveSignalHandlers() {
     }
 }
 
+// Closes the terminal without touching its mode.
+void ReleaseTerminal() {
+    RemoveSignalHandlers();
+    ::close(keyboard.fd);
+    keyboard.fd = -1;
+    keyboard.pendingCount = 0;
+}
+
 // Whether a byte (or the hang-up) arrives within `waitMs`.
 bool MoreWithin(int waitMs) {
     struct pollfd request {
@@ -188,10 +210,10 @@ bool OpenKeyboard() {
     keyboard.fd = fd;
     InstallSignalHandlers();
     if (!SetMode(fd, keyboard.singleKeyMode)) {
+        // Nothing changed, and nothing is put back: the terminal keeps the
+        // mode it has, and the prompt goes on as without a terminal.
         const int error = errno;
-        // Nothing changed; the mode it has is the terminal's own.
-        keyboard.savedMode = keyboard.singleKeyMode;
-        CloseKeyboard();
+        ReleaseTerminal();
         errno = error;
         return false;
     }
@@ -209,7 +231,7 @@ bool CloseKeyboard() {
     RemoveSignalHandlers();
     // A terminal that has hung up has no mode left to restore, and no one
     // at it is left without echo.
-    const bool restored = SetMode(keyboard.fd, keyboard.savedMode) || keyboard.gone;
+    const bool restored = keyboard.gone || RestoreMode(keyboard.fd, keyboard.savedMode);
     const int error = errno;
     ::close(keyboard.fd);
     keyboard.fd = -1;

@@ -29,6 +29,26 @@ BOOL WINAPI GiveTheConsoleBack(DWORD /*event*/) {
     return FALSE;
 }
 
+// How often the console's own mode is put back before a failure is
+// reported: a passing fault must not leave the console without echo.
+constexpr int kRestoreAttempts = 3;
+
+bool RestoreMode() {
+    for (int attempt = 1; attempt < kRestoreAttempts; ++attempt) {
+        if (SetConsoleMode(keyboard.input, keyboard.savedMode) != 0) {
+            return true;
+        }
+    }
+    return SetConsoleMode(keyboard.input, keyboard.savedMode) != 0;
+}
+
+// Closes the console's input without touching its mode.
+void ReleaseConsole() {
+    SetConsoleCtrlHandler(GiveTheConsoleBack, FALSE);
+    CloseHandle(keyboard.input);
+    keyboard.input = INVALID_HANDLE_VALUE;
+}
+
 bool IsKeyPress(const INPUT_RECORD& record) {
     return record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0;
 }
@@ -56,8 +76,8 @@ bool OpenKeyboard() {
     const DWORD singleKey = (mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
                             ENABLE_PROCESSED_INPUT;
     if (SetConsoleMode(input, singleKey) == 0) {
-        keyboard.savedMode = singleKey;
-        CloseKeyboard();
+        // Nothing changed, and nothing is put back.
+        ReleaseConsole();
         return false;
     }
     // Keys typed before the prompt are not answers to it.
@@ -69,11 +89,9 @@ bool CloseKeyboard() {
     if (keyboard.input == INVALID_HANDLE_VALUE) {
         return true;
     }
-    const bool restored = SetConsoleMode(keyboard.input, keyboard.savedMode) != 0;
+    const bool restored = RestoreMode();
     const DWORD error = GetLastError();
-    SetConsoleCtrlHandler(GiveTheConsoleBack, FALSE);
-    CloseHandle(keyboard.input);
-    keyboard.input = INVALID_HANDLE_VALUE;
+    ReleaseConsole();
     errno = static_cast<int>(error);
     return restored;
 }

@@ -1,0 +1,337 @@
+// dadaze-suggest's messages end to end, byte for byte on both streams with
+// the exit status: its switches and usage, the command file read as dadaze
+// reads it (and what its copy cannot keep), the other programs' ways of
+// writing numbers, entry points and calls into memory that no image loads,
+// and the closing count.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crasm.h"
+#include "run_binary.h"
+#include "support/version.h"
+
+namespace dadaze::test {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: dadaze-suggest [--] Command_File\n"
+    "Reads a dadaze command file, loads and traces it as dadaze does, and writes it to\n"
+    "standard output again with CODE and SUBR lines for the entry points that the trace\n"
+    "cannot see, each after a comment with its evidence. Messages go to standard error.\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n";
+
+// The closing line of a run on C.CMD with the image T.BIN (NOP, RTS at F000)
+// traced from F000 and nothing suggested.
+constexpr const char* kTracedImage =
+    "dadaze-suggest: C.CMD: no suggestions: 2 of 2 loaded bytes traced as code\n";
+constexpr const char* kNothingLoaded =
+    "dadaze-suggest: C.CMD: no suggestions: 0 of 0 loaded bytes traced as code\n";
+
+struct Diagnosis {
+    const char* name;
+    std::string commands;  // C.CMD; the image T.BIN holds NOP, RTS at F000
+    std::string out;
+    std::string err;
+    int status;
+};
+
+void RunDiagnoses(const std::vector<Diagnosis>& cases) {
+    for (const Diagnosis& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / "T.BIN", Bytes({0x01, 0x39}));
+        WriteFile(dir / "C.CMD", c.commands);
+        const RunResult r = RunSuggestBinary(dir.path, {"C.CMD"});
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+TEST(SuggestMessages, SwitchesUsageAndNames) {
+    TempDir dir;
+    WriteFile(dir / "T.BIN", Bytes({0x01, 0x39}));
+    const std::string commands = "LOAD T.BIN F000\r\nCODE F000\r\n";
+    WriteFile(dir / "C.CMD", commands);
+    WriteFile(dir / "-C.CMD", commands);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"--help"}, kUsage, "", 0},
+        {{"-h"}, kUsage, "", 0},
+        {{"--version"}, "dadaze-suggest " + std::string(kVersion) + "\n", "", 0},
+        {{}, "", kUsage, 1},
+        {{"C.CMD", "OUT"}, "", kUsage, 1},
+        {{"--help", "C.CMD"}, "", kUsage, 1},
+        {{""}, "", kUsage, 1},
+        {{"--"}, "", kUsage, 1},
+        {{"-", "C.CMD"}, "", kUsage, 1},
+        {{"-C.CMD"}, "", "dadaze-suggest: unknown option -C.CMD\n" + std::string(kUsage), 1},
+        {{"--verbose"}, "", "dadaze-suggest: unknown option --verbose\n" + std::string(kUsage), 1},
+        {{"NONE.CMD"}, "", "dadaze-suggest: cannot open NONE.CMD: No such file or directory\n", 3},
+        {{"."}, "", "dadaze-suggest: cannot open .: Is a directory\n", 3},
+        // An absolute name is a name to dadaze too.
+        {{dir / "C.CMD"},
+         commands,
+         "dadaze-suggest: " + (dir / "C.CMD") +
+             ": no suggestions: 2 of 2 loaded bytes traced as code\n",
+         0},
+        // After "--" a name may begin with "-", which dadaze takes for a switch.
+        {{"--", "-C.CMD"},
+         commands,
+         "dadaze-suggest: -C.CMD: dadaze reads a first argument that begins with \"-\" as a "
+         "switch; give it the command file as ./-C.CMD.\n"
+         "dadaze-suggest: -C.CMD: no suggestions: 2 of 2 loaded bytes traced as code\n",
+         0},
+        {{"--", "C.CMD"}, commands, kTracedImage, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
+        const RunResult r = RunSuggestBinary(dir.path, c.arguments);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+// Lines end at CR, CR LF or LF, as dadaze reads them; the copy is written
+// with CR LF. What the copy cannot keep is said in one line each.
+TEST(SuggestMessages, LinesAsDadazeReadsThemAndTextTheCopyLoses) {
+    const std::string longComment = "* " + std::string(126, 'x');  // 128 characters
+    std::vector<Diagnosis> cases;
+    for (const char* ends : {"\r\n", "\n", "\r"}) {
+        cases.push_back({ends, std::string("LOAD T.BIN F000") + ends + "CODE F000" + ends,
+                         "LOAD T.BIN F000\r\nCODE F000\r\n", kTracedImage, 0});
+    }
+    const std::vector<Diagnosis> others = {
+        {"mixed, the last line without an end", "LOAD T.BIN F000\nCODE F001\r\nCODE F000",
+         "LOAD T.BIN F000\r\nCODE F001\r\nCODE F000\r\n", kTracedImage, 0},
+        {"LF CR is two line ends", "LOAD T.BIN F000\n\rCODE F000\n",
+         "LOAD T.BIN F000\r\n\r\nCODE F000\r\n", kTracedImage, 0},
+        {"lines of 128 characters and longer, ended by LF",
+         longComment + "\n" + longComment + "yy\nLOAD T.BIN F000\n" + longComment +
+             "z\rCODE F000\n",
+         longComment + "\r\n" + longComment + "\r\nLOAD T.BIN F000\r\n" + longComment +
+             "\r\nCODE F000\r\n",
+         "dadaze-suggest: C.CMD: lines 2 and 4 are longer than 128 characters; dadaze reads the "
+         "first 128 of each, and the copy written keeps no more.\n" +
+             std::string(kTracedImage),
+         0},
+        {"a line cut, the rest of it up to its LF skipped",
+         "LOAD T.BIN F000 " + std::string(120, ' ') + "CODE F001\nCODE F000\r\n",
+         "LOAD T.BIN F000 " + std::string(112, ' ') + "\r\nCODE F000\r\n",
+         "C.CMD:1: the line is longer than 128 characters; dadaze reads its first 128, and the "
+         "copy written keeps no more.\n" +
+             std::string(kTracedImage),
+         0},
+        {"text after a Ctrl-Z on a line of its own",
+         "LOAD T.BIN F000\r\nCODE F000\r\n\x1A* notes\r\n", "LOAD T.BIN F000\r\nCODE F000\r\n",
+         "C.CMD:3: dadaze ends the file at the Ctrl-Z here, so the text after it is not in the "
+         "copy written.\n" +
+             std::string(kTracedImage),
+         0},
+        {"text after a Ctrl-Z inside a line", "LOAD T.BIN F000\nCODE F000\x1A F001\n",
+         "LOAD T.BIN F000\r\nCODE F000\r\n",
+         "C.CMD:2: dadaze ends the file at the Ctrl-Z here, so the text after it is not in the "
+         "copy written.\n" +
+             std::string(kTracedImage),
+         0},
+        {"a Ctrl-Z that ends the file loses nothing", "LOAD T.BIN F000\r\nCODE F000\r\n\x1A\r\n",
+         "LOAD T.BIN F000\r\nCODE F000\r\n", kTracedImage, 0},
+    };
+    cases.insert(cases.end(), others.begin(), others.end());
+    RunDiagnoses(cases);
+}
+
+// $F000, 0xF000, F000H, &HF000, ranges and a byte-order mark: the line, and
+// the form that dadaze reads.
+TEST(SuggestMessages, OtherProgramsNumbersAndAByteOrderMark) {
+    const std::string hexAlone =
+        "dadaze reads an address as 1 to 4 hex digits alone, so it reports a bad address here: "
+        "write ";
+    const std::string noRanges =
+        "dadaze reads no address ranges, so it reports a bad address here: write ";
+    RunDiagnoses({
+        {"a LOAD address with $", "LOAD T.BIN $F000\r\nCODE F000\r\n",
+         "LOAD T.BIN $F000\r\nCODE F000\r\n",
+         " Error : Bad address specification at line 1\n"
+         "C.CMD:1: " +
+             hexAlone +
+             "$F000 as F000.\n"
+             "dadaze-suggest: C.CMD: the entry point F000 lies in memory that no image loads, so "
+             "nothing is traced from it\n" +
+             kNothingLoaded,
+         2},
+        {"0x, H, &H and ranges in vector, CODE and SUBR lines",
+         "LOAD T.BIN F000\r\nRST 0xF000\r\nCODE F000H &hF001 0F001H ENTRY\r\nSUBR "
+         "F000-$F001\r\nCODE F000\r\n",
+         "LOAD T.BIN F000\r\nRST 0xF000\r\nCODE F000H &hF001 0F001H ENTRY\r\nSUBR "
+         "F000-$F001\r\nCODE F000\r\n",
+         " Error : Bad address specification at line 2\n"
+         " Error : Bad address specification at line 3\n"
+         " Error : Bad address specification at line 3\n"
+         " Error : Bad address specification at line 3\n"
+         " Error : Bad address specification at line 3\n"
+         " Error : Bad address specification at line 4\n"
+         "C.CMD:2: " +
+             hexAlone + "0xF000 as F000.\nC.CMD:3: " + hexAlone +
+             "F000H as F000, &hF001 as F001 and 0F001H as F001.\n"
+             "C.CMD:3: \"ENTRY\" is not a hex address, and dadaze reports each as a bad address: "
+             "a comment stands on a line of its own that begins with * or ;.\n"
+             "C.CMD:4: " +
+             noRanges +
+             "F000-$F001 as F000, where the code starts; the trace follows it from there.\n" +
+             kTracedImage,
+         2},
+        {"a LOAD range", "LOAD T.BIN F000-F001\r\nCODE F000\r\n",
+         "LOAD T.BIN F000-F001\r\nCODE F000\r\n",
+         " Error : Bad address specification at line 1\n"
+         "C.CMD:1: " +
+             noRanges +
+             "F000-F001 as F000, where the image starts; the file's size gives its end.\n"
+             "dadaze-suggest: C.CMD: the entry point F000 lies in memory that no image loads, so "
+             "nothing is traced from it\n" +
+             kNothingLoaded,
+         2},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBFLOAD T.BIN F000\nCODE F000\n",
+         "\xEF\xBB\xBFLOAD T.BIN F000\r\nCODE F000\r\n",
+         " Error : Unrecognised directive on line 1\n"
+         "C.CMD:1: the file begins with a UTF-8 byte-order mark (EF BB BF), which dadaze reads "
+         "as part of the first word, so it reports an unrecognised directive here; save the "
+         "file as plain ASCII, without the mark.\n"
+         "dadaze-suggest: C.CMD: the entry point F000 lies in memory that no image loads, so "
+         "nothing is traced from it\n" +
+             std::string(kNothingLoaded),
+         2},
+    });
+}
+
+// Entry points in memory that no image loads, a missing image, and nothing
+// traced: one message each, no trace warnings for unloaded memory.
+TEST(SuggestMessages, EntryPointsInMemoryThatNoImageLoads) {
+    std::string manyEntries = "LOAD ROM.BIN F000\r\nRST F000\r\n";
+    for (int i = 1; i <= 19; ++i) {
+        manyEntries +=
+            "CODE F" + std::string(i < 16 ? "0" : "1") + "0123456789ABCDEF"[i % 16] + "3\r\n";
+    }
+    RunDiagnoses({
+        {"a missing image under a vector and 19 CODE lines", manyEntries, manyEntries,
+         " Error - File missing or empty : ROM.BIN\n"
+         "dadaze-suggest: C.CMD: 20 entry points lie in memory that no image loads, so nothing "
+         "is traced from them: F000 F013 F023 F033 F043 F053 F063 F073 and 12 more\n" +
+             std::string(kNothingLoaded),
+         2},
+        {"a comment after CODE, and words that land in unloaded memory",
+         "LOAD T.BIN F000\r\nCODE F000 ; main entry\r\nSUBR F001 BEEF ADD\r\n",
+         "LOAD T.BIN F000\r\nCODE F000 ; main entry\r\nSUBR F001 BEEF ADD\r\n",
+         " Error : Bad address specification at line 2\n"
+         " Error : Bad address specification at line 2\n"
+         " Error : Bad address specification at line 2\n"
+         "C.CMD:2: \";\", \"MAIN\" and \"ENTRY\" are not hex addresses, and dadaze reports each "
+         "as a bad address: a comment stands on a line of its own that begins with * or ;.\n"
+         "dadaze-suggest: C.CMD: 2 entry points lie in memory that no image loads, so nothing "
+         "is traced from them: 0ADD BEEF\n" +
+             std::string(kTracedImage),
+         2},
+        {"nothing traced, no vectors to offer", "* just the image\r\nLOAD T.BIN F000\r\n",
+         "* just the image\r\nLOAD T.BIN F000\r\n",
+         "dadaze-suggest: C.CMD: nothing is traced: no vector is defined or loaded at FFF8-FFFF, "
+         "and no CODE or SUBR line names loaded code; add RST, NMI, SWI and IRQ lines, or CODE "
+         "lines, for the entry points.\n"
+         "dadaze-suggest: C.CMD: no suggestions: 0 of 2 loaded bytes traced as code\n",
+         0},
+        {"a vector that is defined is no missing vector", "LOAD T.BIN F002\r\nRST F000\r\n",
+         "LOAD T.BIN F002\r\nRST F000\r\n",
+         "dadaze-suggest: C.CMD: the entry point F000 lies in memory that no image loads, so "
+         "nothing is traced from it\n"
+         "dadaze-suggest: C.CMD: no suggestions: 0 of 2 loaded bytes traced as code\n",
+         0},
+        {"no LOAD line", "* nothing yet\r\n", "* nothing yet\r\n",
+         "dadaze-suggest: C.CMD: no image is loaded, so nothing is traced; add a LOAD line for "
+         "each ROM.\n" +
+             std::string(kNothingLoaded),
+         0},
+    });
+}
+
+// Calls and jumps into a ROM that is not loaded: one line, not dadaze's bad
+// opcode warnings, which stay dadaze's own; a bad opcode in loaded memory
+// is still passed on.
+TEST(SuggestMessages, CallsIntoMemoryThatNoImageLoads) {
+    TempDir dir;
+    const Assembly rom = AssembleWithCrasm(dir, "T",
+                                           "        cpu 6800\n"
+                                           "        output scode\n"
+                                           "        * = $F000\n"
+                                           "        code\n"
+                                           "START   lds #$7F\n"
+                                           "LOOP    jsr $DEF2\n"
+                                           "        jsr $DEEE\n"
+                                           "        jsr DATA\n"
+                                           "        ldaa $40\n"
+                                           "        bne LOOP\n"
+                                           "        jmp $DEEE\n"
+                                           "DATA    db $02, $03\n"
+                                           "        * = $FFF8\n"
+                                           "        dw START, START, START, START\n");
+    ASSERT_TRUE(rom.ok);
+    WriteFile(dir / "C.CMD", "LOAD T.BIN F000\r\n");
+    const RunResult r = RunSuggestBinary(dir.path, {"C.CMD"});
+    EXPECT_EQ(r.out, "LOAD T.BIN F000\r\n");
+    EXPECT_EQ(r.err,
+              " Warning : Bad opcode at/near address F013\n"
+              "dadaze-suggest: C.CMD: calls into memory that no image loads: DEEE DEF2 (load the "
+              "ROM that holds them with another LOAD line)\n"
+              "dadaze-suggest: C.CMD: no suggestions: 19 of 4,096 loaded bytes traced as code\n");
+    EXPECT_EQ(r.status, 0);
+    const RunResult dadaze = RunDadazeBinary(dir.path, {"C.CMD", "C.LST"});
+    EXPECT_EQ(dadaze.out,
+              " Warning : Bad opcode at/near address DEF2\r\n"
+              " Warning : Bad opcode at/near address DEEE\r\n"
+              " Warning : Bad opcode at/near address F013\r\n"
+              " Warning : Bad opcode at/near address DEEE\r\n");
+}
+
+// The closing line for one suggestion: the code bytes that the listing of
+// the written file shows, and those of the input's.
+TEST(SuggestMessages, ClosingCountOfOneSuggestion) {
+    TempDir dir;
+    const Assembly rom = AssembleWithCrasm(dir, "T",
+                                           "        cpu 6800\n"
+                                           "        output scode\n"
+                                           "        * = $F000\n"
+                                           "        code\n"
+                                           "START   lds #$7F\n"
+                                           "LOOP    jsr GETC\n"
+                                           "        bra LOOP\n"
+                                           "GETC    ldaa $8000\n"
+                                           "        rts\n"
+                                           "ECHO    jsr GETC\n"
+                                           "        staa $8001\n"
+                                           "        jsr GETC\n"
+                                           "        rts\n"
+                                           "        * = $FFF8\n"
+                                           "        dw START, START, START, START\n");
+    ASSERT_TRUE(rom.ok);
+    WriteFile(dir / "C.CMD", "LOAD T.BIN F000\r\n");
+    const RunResult r = RunSuggestBinary(dir.path, {"C.CMD"});
+    EXPECT_EQ(r.out,
+              "LOAD T.BIN F000\r\n"
+              "* F00C: follows the RTS at F00B (+3); decodes as 4 instructions, 2 to labels (+7); "
+              "total 10, threshold 10\r\n"
+              "SUBR F00C\r\n");
+    EXPECT_EQ(r.err,
+              "dadaze-suggest: C.CMD: 1 suggestion: 22 of 4,096 loaded bytes traced as code, up "
+              "from 12\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+}  // namespace dadaze::test
