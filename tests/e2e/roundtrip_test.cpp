@@ -319,10 +319,11 @@ TEST(RoundTrip, ImageAcrossFFFFWithZeroPageCodeAssemblesToItsBytes) {
         EXPECT_NE(source.find(step), std::string::npos) << step;
     }
     EXPECT_TRUE(HasLabelInsideDataBlock(source));
-    // The label at 0080 is an equate before the direct load and at its own line.
+    // The label at 0080 is an equate before the direct load and at its own
+    // line, which carries the label's cross-references.
     const std::size_t early = source.find("_0080  = $0080\n");
     ASSERT_NE(early, std::string::npos);
-    EXPECT_NE(source.find("_0080  = $0080\n", early + 1), std::string::npos);
+    EXPECT_NE(source.find("_0080  = $0080                 ; ", early + 1), std::string::npos);
 }
 
 }  // namespace
