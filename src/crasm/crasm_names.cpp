@@ -18,9 +18,9 @@ namespace {
 // label of that name is read as the directive (NAM even takes the rest of
 // the line for a title, and the line's code is lost).
 constexpr std::array<std::string_view, 27> kPseudoMnemonics = {
-    "ALIGN", "ASC",  "CLIST", "CODE",    "CPU",  "DB",    "DDB",   "DL",  "DS",
-    "DUMMY", "DW",   "ELSE",  "ENDC",    "ENDM", "EQU",   "EXITM", "FAIL", "IF",
-    "ILIST", "INCLUDE", "LIST", "MACRO", "MLIST", "NAM", "OUTPUT", "PAGE", "SKIP",
+    "ALIGN", "ASC",     "CLIST", "CODE",  "CPU",   "DB",  "DDB",    "DL",   "DS",
+    "DUMMY", "DW",      "ELSE",  "ENDC",  "ENDM",  "EQU", "EXITM",  "FAIL", "IF",
+    "ILIST", "INCLUDE", "LIST",  "MACRO", "MLIST", "NAM", "OUTPUT", "PAGE", "SKIP",
 };
 
 bool IsLetter(char c) {
@@ -75,8 +75,7 @@ std::optional<std::string> SpellingFault(std::string_view name) {
     }
     if (name.size() > kLongestName) {
         return Quoted(name) + " has " + std::to_string(name.size()) +
-               " characters, more than the " + std::to_string(kLongestName) +
-               " of a crasm name";
+               " characters, more than the " + std::to_string(kLongestName) + " of a crasm name";
     }
     return std::nullopt;
 }

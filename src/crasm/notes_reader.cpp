@@ -173,9 +173,8 @@ std::optional<std::string> ReadRange(Tokens& tokens, NoteLine& line, const Earli
                " bytes, not whole words";
     }
     if (const NoteLine* other = Overlapping(line, earlier)) {
-        return "the range " + Range(line) + " overlaps the " +
-               std::string(KeyWordOf(other->kind)) + " range " + Range(*other) + " of line " +
-               std::to_string(other->line);
+        return "the range " + Range(line) + " overlaps the " + std::string(KeyWordOf(other->kind)) +
+               " range " + Range(*other) + " of line " + std::to_string(other->line);
     }
     return std::nullopt;
 }

@@ -42,8 +42,8 @@ struct NotesProblem {
 };
 
 struct Notes {
-    std::vector<NoteLine> lines;            // every line before the first problem
-    std::optional<NotesProblem> problem;    // the first line refused
+    std::vector<NoteLine> lines;          // every line before the first problem
+    std::optional<NotesProblem> problem;  // the first line refused
 };
 
 Notes ReadNotes(std::string_view text);

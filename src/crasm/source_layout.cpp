@@ -36,8 +36,8 @@ struct Range {
 // What the notes ask of the layout, collected as their lines are checked.
 struct Asked {
     std::vector<bool> startsLine = std::vector<bool>(kAddressSpace, false);
-    std::map<std::uint16_t, Range> ranges;      // by first address
-    std::map<std::uint16_t, int> notes;         // NOTE addresses, with their first line
+    std::map<std::uint16_t, Range> ranges;  // by first address
+    std::map<std::uint16_t, int> notes;     // NOTE addresses, with their first line
 };
 
 bool IsListed(const ListingLine& line) {
@@ -77,8 +77,8 @@ const Range* WordAround(const Asked& asked, std::uint16_t address) {
         return nullptr;
     }
     const Range& range = std::prev(after)->second;
-    const bool inside = range.kind == NoteKind::Words && address <= range.last &&
-                        (address - range.first) % 2 != 0;
+    const bool inside =
+        range.kind == NoteKind::Words && address <= range.last && (address - range.first) % 2 != 0;
     return inside ? &range : nullptr;
 }
 
@@ -119,8 +119,7 @@ std::optional<std::string> CheckRange(const ByteMap& map, const Asked& asked, co
          note != asked.notes.end() && note->first <= range.last; ++note) {
         if ((note->first - range.first) % 2 != 0) {
             return "the range " + RangeText(range) + " would put the NOTE of line " +
-                   std::to_string(note->second) + " at " + Hex4(note->first) +
-                   " inside a word";
+                   std::to_string(note->second) + " at " + Hex4(note->first) + " inside a word";
         }
     }
     return std::nullopt;
@@ -177,7 +176,8 @@ struct Builder {
 
     void Take(const ListingLine& line, std::size_t index, const LinePlan& plan) {
         if (line.kind != LineKind::Data) {
-            statements.push_back(Statement{KindOf(line.kind), index, line.address, plan.length, {}});
+            statements.push_back(
+                Statement{KindOf(line.kind), index, line.address, plan.length, {}});
             open = false;
             return;
         }

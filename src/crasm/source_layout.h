@@ -26,10 +26,10 @@ enum class StatementKind : std::uint8_t {
 
 struct Statement {
     StatementKind kind = StatementKind::Empty;
-    std::size_t line = 0;               // the index of the listing line it comes from
-    std::uint16_t address = 0;          // where its bytes begin
-    int length = 0;                     // how many bytes it stands for
-    std::vector<std::uint8_t> bytes;    // Bytes, Text and Words: the bytes
+    std::size_t line = 0;             // the index of the listing line it comes from
+    std::uint16_t address = 0;        // where its bytes begin
+    int length = 0;                   // how many bytes it stands for
+    std::vector<std::uint8_t> bytes;  // Bytes, Text and Words: the bytes
 };
 
 struct Layout {

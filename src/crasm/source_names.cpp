@@ -53,7 +53,8 @@ void PlaceLabels(Context& c, SourceNames& naming) {
         }
     }
     for (const ListingLine& line : c.listing.lines) {
-        if (!line.label.empty() && (line.kind == LineKind::Instruction || line.kind == LineKind::Data) &&
+        if (!line.label.empty() &&
+            (line.kind == LineKind::Instruction || line.kind == LineKind::Data) &&
             c.named.count(line.address) == 0) {
             Place(c, naming, line.label, line.address);
         }
@@ -107,7 +108,8 @@ std::vector<std::string> InstructionOperand(const Context& c, const Statement& s
 std::vector<std::string> Words(const Context& c, const Statement& statement) {
     std::vector<std::string> words;
     for (std::size_t k = 0; k + 1 < statement.bytes.size(); k += 2) {
-        const auto value = static_cast<std::uint16_t>(statement.bytes[k] << 8 | statement.bytes[k + 1]);
+        const auto value =
+            static_cast<std::uint16_t>(statement.bytes[k] << 8 | statement.bytes[k + 1]);
         std::string name = NameOf(c, value);
         words.push_back(name.empty() ? "$" + HexText(value, 4) : std::move(name));
     }
@@ -135,7 +137,8 @@ void FindEarlyLabels(const Context& c, SourceNames& naming) {
 }  // namespace
 
 SourceNames NameSource(const Listing& listing, const SourcePlan& plan,
-                  const std::vector<Statement>& statements, const std::vector<NoteLine>& notes) {
+                       const std::vector<Statement>& statements,
+                       const std::vector<NoteLine>& notes) {
     Context c{listing, plan, statements, {}, {}, {}, {}};
     for (const NoteLine& note : notes) {
         if (note.kind == NoteKind::Name) {

@@ -35,6 +35,7 @@ struct SourceNames {
 };
 
 SourceNames NameSource(const Listing& listing, const SourcePlan& plan,
-                  const std::vector<Statement>& statements, const std::vector<NoteLine>& notes);
+                       const std::vector<Statement>& statements,
+                       const std::vector<NoteLine>& notes);
 
 }  // namespace dadaze::crasm

@@ -23,7 +23,7 @@ inline constexpr std::string_view kForwardLabel = "FWD";
 struct LinePlan {
     AddrClass form = AddrClass::Undefined;  // Instruction lines: the class crasm must use
     int length = 0;                         // the bytes that the line stands for
-    int target = -1;          // Address operands: the address that the operand names
+    int target = -1;                        // Address operands: the address that the operand names
     std::string operandTail;  // put after the operand: "+FWD-FWD", "-$10000", "+$10000"
 };
 

@@ -28,7 +28,8 @@ constexpr std::string_view kHeader =
     "; crasm source of a dadaze listing, written by dadaze-crasm\n"
     "        CPU 6800\n"
     "        OUTPUT SCODE\n";
-constexpr std::string_view kOutsideNote = "; Names of addresses that no line of the listing holds.\n";
+constexpr std::string_view kOutsideNote =
+    "; Names of addresses that no line of the listing holds.\n";
 constexpr std::string_view kInsideNote = "; Labels inside the bytes of other lines.\n";
 constexpr std::string_view kEarlyNote =
     "; Labels below 0100 that direct operands name before their own lines. crasm\n"
@@ -51,8 +52,8 @@ struct Writer {
     const SourcePlan& plan;
     const std::vector<Statement>& statements;
     const SourceNames& names;
-    std::map<std::string, std::string> references;     // by label
-    std::multimap<std::uint16_t, std::string> notes;    // NOTE texts by address, in order
+    std::map<std::string, std::string> references;    // by label
+    std::multimap<std::uint16_t, std::string> notes;  // NOTE texts by address, in order
     std::string source;
 
     // Starts a part of the source after one empty line, which the listing's
@@ -101,7 +102,8 @@ struct Writer {
         StartPart();
         source += note;
         for (const Equate& equate : equates) {
-            const std::string text = Padded(equate.name, kLabelWidth) + "= $" + Hex4(equate.address);
+            const std::string text =
+                Padded(equate.name, kLabelWidth) + "= $" + Hex4(equate.address);
             PutDefinition(commented ? equate.name : "", text);
         }
     }

@@ -14,9 +14,10 @@
 namespace dadaze::crasm {
 
 struct Rewrite {
-    std::string source;                          // empty when there is a problem
-    std::optional<ListingProblem> problem;       // the first line of the listing that cannot be carried over
-    std::optional<NotesProblem> notesProblem;    // else the first notes line refused
+    std::string source;  // empty when there is a problem
+    std::optional<ListingProblem>
+        problem;  // the first line of the listing that cannot be carried over
+    std::optional<NotesProblem> notesProblem;  // else the first notes line refused
 };
 
 // Reads the listing `text` and the notes `notes` (empty for none) and
