@@ -191,7 +191,7 @@ fault crasm-named-operand-keeps-label src/crasm/source_names.cpp "crasm_fuzzer" 
   'return {name->name};' \
   'return {line.operand};'
 fault crasm-vectors-over-an-odd-note src/crasm/source_layout.cpp "crasm_fuzzer" \
-  '((a - vectors.first) % 2 != 0 && asked.notes.count(at))' \
+  '((a - vectors.first) % 2 != 0 && asked.notes.count(at) != 0)' \
   '((a - vectors.first) % 2 != 0 && asked.notes.count(at) > 1)'
 fault crasm-mnemonic-taken-for-a-name src/crasm/crasm_names.cpp "crasm_fuzzer" \
   'return entry.addrClass != AddrClass::Undefined && CrasmMnemonic(entry.mnemonic) == key;' \

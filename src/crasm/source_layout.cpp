@@ -53,7 +53,7 @@ ByteMap MapBytes(const Listing& listing, const SourcePlan& plan) {
         }
         const bool data = line.kind == LineKind::Data;
         for (int k = 0; k < plan.lines[i].length; ++k) {
-            const auto at = static_cast<std::size_t>(line.address + k);
+            const std::size_t at = std::size_t{line.address} + static_cast<std::size_t>(k);
             map.held[at] = data ? Held::Data : Held::Instruction;
             map.start[at] = line.address;
             map.value[at] = data ? line.bytes[static_cast<std::size_t>(k)] : 0;
@@ -155,7 +155,8 @@ void AskForVectors(const ByteMap& map, Asked& asked) {
     const Range vectors{NoteKind::Words, kFirstVectorLocation, 0xFFFF, 0};
     for (int a = vectors.first; a <= vectors.last; ++a) {
         const auto at = static_cast<std::uint16_t>(a);
-        if (map.held[at] != Held::Data || ((a - vectors.first) % 2 != 0 && asked.notes.count(at))) {
+        if (map.held[at] != Held::Data ||
+            ((a - vectors.first) % 2 != 0 && asked.notes.count(at) != 0)) {
             return;
         }
     }

@@ -110,8 +110,8 @@ std::vector<std::string> Words(const Context& c, const Statement& statement) {
     for (std::size_t k = 0; k + 1 < statement.bytes.size(); k += 2) {
         const auto value =
             static_cast<std::uint16_t>(statement.bytes[k] << 8 | statement.bytes[k + 1]);
-        std::string name = NameOf(c, value);
-        words.push_back(name.empty() ? "$" + HexText(value, 4) : std::move(name));
+        const std::string name = NameOf(c, value);
+        words.push_back(name.empty() ? "$" + HexText(value, 4) : name);
     }
     return words;
 }

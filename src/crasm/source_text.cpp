@@ -122,6 +122,7 @@ std::string Joined(const std::vector<std::string>& items, std::string_view betwe
 
 std::string BytesText(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::string> items;
+    items.reserve(bytes.size());
     for (const std::uint8_t byte : bytes) {
         items.push_back("$" + HexText(byte, 2));
     }
@@ -160,7 +161,7 @@ std::string Writer::Body(const Statement& statement, std::size_t index) const {
     switch (statement.kind) {
         case StatementKind::Instruction: {
             const ListingLine& line = listing.lines[statement.line];
-            const std::string mnemonic = CrasmMnemonic(line.mnemonic);
+            std::string mnemonic = CrasmMnemonic(line.mnemonic);
             if (operands.empty()) {
                 return mnemonic;
             }
