@@ -37,9 +37,10 @@ constexpr std::string_view kUsage =
     "  --version    the version\n";
 
 // Far more than the listing of all 64 KB with every warning dadaze can give,
-// or than any notes file; it keeps a wrong name such as /dev/zero from
-// filling the memory.
-constexpr std::size_t kLongestInput = std::size_t{64} << 20;
+// and than notes on every address of it; they keep a wrong name such as
+// /dev/zero from filling the memory.
+constexpr std::size_t kLongestListing = std::size_t{64} << 20;
+constexpr std::size_t kLongestNotes = std::size_t{4} << 20;
 
 // Messages go to standard error; if even that fails, the status still tells.
 void Complain(const std::string& text) {
@@ -55,15 +56,16 @@ std::string Shown(const std::string& name) {
     return name == "-" ? "(standard input)" : name;
 }
 
-int ReadInput(const std::string& name, std::string& text, std::string_view tooLong) {
+int ReadInput(const std::string& name, std::string& text, std::size_t longest,
+              std::string_view tooLong) {
     const dadaze::WholeRead read =
-        name == "-" ? dadaze::ReadWholeHandle(dadaze::StandardInputHandle(), text, kLongestInput)
-                    : dadaze::ReadWholeFile(name, text, kLongestInput);
+        name == "-" ? dadaze::ReadWholeHandle(dadaze::StandardInputHandle(), text, longest)
+                    : dadaze::ReadWholeFile(name, text, longest);
     if (read.error != 0) {
         Complain("cannot read " + name + ": " + ErrorText(read.error));
         return kTrouble;
     }
-    if (text.size() > kLongestInput) {
+    if (text.size() > longest) {
         Complain(name + ": " + std::string(tooLong));
         return kBadListing;
     }
@@ -91,13 +93,15 @@ std::string Where(const std::string& name, int line) {
 
 int Rewrite(const std::string& listingName, const std::string& notesName) {
     std::string text;
-    if (const int status = ReadInput(listingName, text, "longer than any dadaze listing");
+    if (const int status =
+            ReadInput(listingName, text, kLongestListing, "longer than any dadaze listing");
         status != kDone) {
         return status;
     }
     std::string notes;
     if (!notesName.empty()) {
-        if (const int status = ReadInput(notesName, notes, "longer than any notes file");
+        if (const int status =
+                ReadInput(notesName, notes, kLongestNotes, "longer than any notes file");
             status != kDone) {
             return status;
         }

@@ -1,5 +1,6 @@
 #include "crasm/notes_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <map>
@@ -82,7 +83,7 @@ std::optional<std::string> ReadAddress(std::string_view token, std::uint16_t& ad
 
 std::optional<std::string> ReadText(std::string_view text, NoteLine& line) {
     if (text.size() > kLongestNoteText) {
-        return "the text has " + std::to_string(text.size()) + " characters, more than " +
+        return "the text has " + std::to_string(text.size()) + " bytes, more than " +
                std::to_string(kLongestNoteText) + "; give the rest a NOTE line of its own";
     }
     for (const char c : text) {
@@ -184,11 +185,9 @@ std::optional<std::string> ReadLine(std::string_view text, NoteLine& line, const
     Tokens tokens{text};
     const std::string_view word = tokens.Next();
     const std::string key = NameKey(word);
-    const KeyWord* found = nullptr;
-    for (const KeyWord& candidate : kKeyWords) {
-        found = candidate.word == key ? &candidate : found;
-    }
-    if (found == nullptr) {
+    const auto found = std::find_if(kKeyWords.begin(), kKeyWords.end(),
+                                    [&key](const KeyWord& keyWord) { return keyWord.word == key; });
+    if (found == kKeyWords.end()) {
         return Quoted(word) + " is not NAME, NOTE, TEXT or WORDS";
     }
     line.kind = found->kind;

@@ -23,8 +23,9 @@ namespace dadaze::crasm {
 
 enum class NoteKind : std::uint8_t { Name, Note, Text, Words };
 
-// The longest text of a NOTE or comment of a NAME: with a label line and
-// its cross-references it stays well inside the 249 characters of a crasm line.
+// The longest text of a NOTE or comment of a NAME, in bytes: with a label
+// line and its cross-references it stays well inside the 249 characters
+// that crasm reads of a line.
 inline constexpr std::size_t kLongestNoteText = 100;
 
 struct NoteLine {

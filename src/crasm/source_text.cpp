@@ -108,6 +108,23 @@ struct Writer {
         }
     }
 
+    // One of dadaze's messages as comment lines: crasm would warn of a
+    // control character (a LOAD name may hold one), shown as \xhh, and take
+    // the rest of a line past its length for another line.
+    void PutMessage(std::string_view text) {
+        std::string comment = text[0] == ' ' ? ";" : "; ";
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (comment.size() >= kLongestLine) {
+                source += comment + "\n";
+                comment = "; ";
+            }
+            comment += (byte < 0x20 && c != '\t') || byte == 0x7F ? "\\x" + HexText(byte, 2)
+                                                                  : std::string(1, c);
+        }
+        source += comment + "\n";
+    }
+
     std::string Body(const Statement& statement, std::size_t index) const;
     void PutStatement(std::size_t index, int& expected);
 };
@@ -188,8 +205,7 @@ void Writer::PutStatement(std::size_t index, int& expected) {
         return;
     }
     if (statement.kind == StatementKind::Message) {
-        const std::string& text = listing.lines[statement.line].text;
-        source += (text[0] == ' ' ? ";" : "; ") + text + "\n";
+        PutMessage(listing.lines[statement.line].text);
         return;
     }
     if (statement.address != expected) {

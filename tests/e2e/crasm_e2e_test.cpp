@@ -174,6 +174,23 @@ TEST(CrasmEndToEnd, ConsoleMessagesBecomeComments) {
             "; NB. Source error(s) detected.\n");
 }
 
+// A LOAD name may hold a control character, which crasm would take out of
+// a comment with a warning: it is shown as \xhh. A message longer than a
+// line of crasm's goes on as many comment lines as it needs.
+TEST(CrasmEndToEnd, MessagesWithControlCharactersOrTooLongForALine) {
+    const std::string digits(250, '7');
+    ExpectSource(std::string(" Error - File missing or empty : A\x01\x7F\tB\r\n") +
+                     "File Read Error code " + digits + "\r\n" + "1000   RSTLOC   NOP  \r\n",
+                 std::string(kHeader) +
+                     "\n"
+                     "; Error - File missing or empty : A\\x01\\x7F\tB\n"
+                     "; File Read Error code " +
+                     digits.substr(0, 200 - 23) + "\n; " + digits.substr(200 - 23) +
+                     "\n"
+                     "        * = $1000\n"
+                     "RSTLOC  NOP\n");
+}
+
 // A listing of a run whose image read failed and was retried, then
 // ignored: the read error and the prompt with its answer stand before the
 // lines, as dadaze wrote them to standard output.

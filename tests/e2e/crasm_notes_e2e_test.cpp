@@ -438,9 +438,9 @@ TEST(CrasmNotes, RefusedLines) {
         {"NAME F000 START\nNAME F019 START", "2: the name \"START\" is given on line 1 already"},
         {"NAME F000 START\nNAME F000 BEGIN", "2: F000 is named START on line 1 already"},
         {"NAME F000 START " + std::string(101, 'c'),
-         "1: the text has 101 characters, more than 100; give the rest a NOTE line of its own"},
+         "1: the text has 101 bytes, more than 100; give the rest a NOTE line of its own"},
         {"NOTE F000 " + std::string(101, 'c'),
-         "1: the text has 101 characters, more than 100; give the rest a NOTE line of its own"},
+         "1: the text has 101 bytes, more than 100; give the rest a NOTE line of its own"},
         {"NOTE F000 a\x01z",
          "1: the text holds the control character 01, which crasm would take out with a warning"},
         {"NOTE F000 a\x7Fz",
@@ -492,7 +492,8 @@ TEST(CrasmNotes, RefusedLines) {
 }
 
 // The notes may come from standard input; a notes file that cannot be
-// read, or that never ends, stops the run before anything is written.
+// read, that is longer than 4 MiB or that never ends stops the run before
+// anything is written.
 TEST(CrasmNotes, NotesFiles) {
     TempDir dir;
     ListImages(dir, kProgram, "", kProgramNotes);
@@ -509,6 +510,20 @@ TEST(CrasmNotes, NotesFiles) {
     EXPECT_EQ(badPiped.err,
               "dadaze-crasm: (standard input):1: \"FOO\" is not NAME, NOTE, TEXT or WORDS\n");
     EXPECT_EQ(badPiped.status, 1);
+
+    // Up to 4 MiB are read; one byte more is refused.
+    std::string comment = "* ";
+    comment.resize(std::size_t{4} << 20, 'x');
+    WriteFile(dir / "FULL.NOTES", comment);
+    WriteFile(dir / "OVER.NOTES", comment + "x");
+    const RunResult full = RunProgram(dir.path, CrasmCommand({"ROM.LST", "FULL.NOTES"}));
+    EXPECT_EQ(full.err, "");
+    EXPECT_EQ(full.status, 0);
+    EXPECT_EQ(full.out, kProgramSource);
+    const RunResult over = RunProgram(dir.path, CrasmCommand({"ROM.LST", "OVER.NOTES"}));
+    EXPECT_EQ(over.err, "dadaze-crasm: OVER.NOTES: longer than any notes file\n");
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.out, "");
 
     const RunResult missing = RunProgram(dir.path, CrasmCommand({"ROM.LST", "NONE.NOTES"}));
     EXPECT_EQ(missing.status, 2);
