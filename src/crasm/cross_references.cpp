@@ -56,7 +56,8 @@ std::string Described(Uses& uses) {
         }
         text += (text.empty() ? "" : "; ") + std::string(kUseWords[use]);
         for (std::size_t k = 0; k < from.size() && shown < kReferencesShown; ++k, ++shown) {
-            text += " " + HexText(from[k], 4);
+            text += ' ';
+            text += HexText(from[k], 4);
         }
     }
     if (total > shown) {

@@ -111,7 +111,7 @@ std::vector<std::string> Words(const Context& c, const Statement& statement) {
         const auto value =
             static_cast<std::uint16_t>(statement.bytes[k] << 8 | statement.bytes[k + 1]);
         const std::string name = NameOf(c, value);
-        words.push_back(name.empty() ? "$" + HexText(value, 4) : name);
+        words.push_back(name.empty() ? '$' + HexText(value, 4) : name);
     }
     return words;
 }

@@ -141,7 +141,7 @@ std::string BytesText(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::string> items;
     items.reserve(bytes.size());
     for (const std::uint8_t byte : bytes) {
-        items.push_back("$" + HexText(byte, 2));
+        items.push_back('$' + HexText(byte, 2));
     }
     return Joined(items, ",  ");
 }
