@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
 shift || true
-exes=$(scripts/build-windows.sh "$build" "$@" | grep '\.exe$')
+exes=$(scripts/build-windows.sh "$build" "$@")
 # The version is project()'s, as the configured build recorded it.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "package-windows.sh: no version in $build" >&2; exit 1; }

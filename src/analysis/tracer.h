@@ -11,8 +11,8 @@
 
 namespace dadaze {
 
-// What the trace says, followed by the address, of an entry or a target
-// that does not start a whole, defined instruction.
+// What the trace says, followed by the address in 4 hex digits, of an entry
+// or a target that does not start a whole, defined instruction.
 inline constexpr std::string_view kBadOpcodeWarning = " Warning : Bad opcode at/near address ";
 
 // Whether a complete, defined instruction starts at the address.
