@@ -179,8 +179,8 @@ fault crasm-origin-after-a-gap-of-two src/crasm/source_text.cpp "crasm_fuzzer" \
   'if (statement.address != expected) {' \
   'if (statement.address > expected + 1) {'
 fault crasm-message-not-a-comment src/crasm/source_text.cpp "crasm_fuzzer" \
-  "(text[0] == ' ' ? \";\" : \"; \")" \
-  "(text[0] == ' ' ? \"\" : \"; \")"
+  "std::string comment = text[0] == ' ' ? \";\" : \"; \";" \
+  "std::string comment = text[0] == ' ' ? \"\" : \"; \";"
 fault crasm-text-cr-as-lf src/crasm/source_text.cpp "crasm_fuzzer" \
   'text += "\\r";' \
   'text += "\\n";'
