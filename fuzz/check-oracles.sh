@@ -172,15 +172,33 @@ fault crasm-branch-reach-126 src/crasm/source_plan.cpp "crasm_fuzzer" \
 fault crasm-wrap-moved-the-wrong-way src/crasm/source_plan.cpp "crasm_fuzzer" \
   'plan.operandTail = "-$10000";' \
   'plan.operandTail = "+$10000";'
-fault crasm-early-label-one-line-late src/crasm/source_plan.cpp "crasm_fuzzer" \
-  'found->second.line > index) {' \
-  'found->second.line > index + 1) {'
-fault crasm-origin-after-a-gap-of-two src/crasm/source_plan.cpp "crasm_fuzzer" \
-  'plan.lines[i].origin = line.address != expected;' \
-  'plan.lines[i].origin = line.address > expected + 1;'
+fault crasm-early-label-one-line-late src/crasm/source_names.cpp "crasm_fuzzer" \
+  'placed != c.placedAt.end() && placed->second > i &&' \
+  'placed != c.placedAt.end() && placed->second > i + 1 &&'
+fault crasm-origin-after-a-gap-of-two src/crasm/source_text.cpp "crasm_fuzzer" \
+  'if (statement.address != expected) {' \
+  'if (statement.address > expected + 1) {'
 fault crasm-message-not-a-comment src/crasm/source_text.cpp "crasm_fuzzer" \
-  "(line.text[0] == ' ' ? \";\" : \"; \")" \
-  "(line.text[0] == ' ' ? \"\" : \"; \")"
+  "std::string comment = text[0] == ' ' ? \";\" : \"; \";" \
+  "std::string comment = text[0] == ' ' ? \"\" : \"; \";"
+fault crasm-text-cr-as-lf src/crasm/source_text.cpp "crasm_fuzzer" \
+  'text += "\\r";' \
+  'text += "\\n";'
+fault crasm-words-low-byte-first src/crasm/source_names.cpp "crasm_fuzzer" \
+  'statement.bytes[k] << 8 | statement.bytes[k + 1]' \
+  'statement.bytes[k + 1] << 8 | statement.bytes[k]'
+fault crasm-named-operand-keeps-label src/crasm/source_names.cpp "crasm_fuzzer" \
+  'return {name->name};' \
+  'return {line.operand};'
+fault crasm-vectors-over-an-odd-note src/crasm/source_layout.cpp "crasm_fuzzer" \
+  '((a - vectors.first) % 2 != 0 && asked.notes.count(at) != 0)' \
+  '((a - vectors.first) % 2 != 0 && asked.notes.count(at) > 1)'
+fault crasm-mnemonic-taken-for-a-name src/crasm/crasm_names.cpp "crasm_fuzzer" \
+  'return entry.addrClass != AddrClass::Undefined && CrasmMnemonic(entry.mnemonic) == key;' \
+  'return entry.addrClass == AddrClass::Undefined && CrasmMnemonic(entry.mnemonic) == key;'
+fault crasm-text-over-an-instruction src/crasm/source_layout.cpp "crasm_fuzzer" \
+  'if (map.held[at] == Held::Instruction) {' \
+  'if (map.held[at] == Held::Instruction && at == 0) {'
 
 targets=()
 for source in fuzz/*_fuzzer.cpp; do
