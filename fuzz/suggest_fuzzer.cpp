@@ -21,8 +21,8 @@
 #include "analysis/memory_model.h"
 #include "commandfile/directives.h"
 #include "oracle.h"
-#include "suggest/command_text.h"
 #include "suggest/suggest_run.h"
+#include "suggest/text/command_text.h"
 #include "support/run_stop.h"
 #include "support/text_stream.h"
 

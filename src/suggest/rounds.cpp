@@ -1,7 +1,7 @@
 #include "suggest/rounds.h"
 
 #include "analysis/tracer.h"
-#include "suggest/finders.h"
+#include "suggest/finders/finders.h"
 
 namespace dadaze::suggest {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/memory_model.h"
-#include "suggest/weigh.h"
+#include "suggest/weigh/weigh.h"
 
 namespace dadaze::suggest {
 

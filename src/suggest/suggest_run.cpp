@@ -12,9 +12,9 @@
 
 #include "analysis/tracer.h"
 #include "commandfile/directives.h"
-#include "suggest/diagnose.h"
-#include "suggest/find_vectors.h"
+#include "suggest/finders/find_vectors.h"
 #include "suggest/rounds.h"
+#include "suggest/text/diagnose.h"
 #include "suggest/trace_report.h"
 #include "suggest/write_command_file.h"
 #include "support/run_stop.h"

@@ -6,9 +6,9 @@
 
 #include "commandfile/command_reader.h"
 #include "commandfile/directives.h"
-#include "suggest/decode.h"
-#include "suggest/diagnose.h"
-#include "suggest/evidence.h"
+#include "suggest/facts/decode.h"
+#include "suggest/text/diagnose.h"
+#include "support/hex.h"
 
 namespace dadaze::suggest {
 
@@ -27,7 +27,7 @@ std::string AddressList(const std::set<std::uint16_t>& addresses) {
             text += " and " + std::to_string(addresses.size() - shown) + " more";
             break;
         }
-        text += (shown++ == 0 ? "" : " ") + Hex4(address);
+        text += (shown++ == 0 ? "" : " ") + HexText(address, 4);
     }
     return text;
 }
@@ -180,8 +180,8 @@ void OfferImageEndVectors(TextOut& err, const std::string& name, const CommandTe
     std::vector<std::string> words;
     std::vector<std::string> lines;
     for (const Vector vector : kVectors) {
-        const std::string item =
-            std::string(FactsOf(vector).directive) + " " + Hex4(vectors.words[IndexOf(vector)]);
+        const std::string item = std::string(FactsOf(vector).directive) + " " +
+                                 HexText(vectors.words[IndexOf(vector)], 4);
         words.push_back(item);
         if (vectors.suggested[IndexOf(vector)]) {
             lines.push_back(item);
@@ -189,8 +189,8 @@ void OfferImageEndVectors(TextOut& err, const std::string& name, const CommandTe
     }
     const std::size_t line = LoadLineFor(text, vectors.imageStart, vectors.imageEnd);
     Say(err, (line > 0 ? AtLine(name, line) : AtFile(name)) +
-                 "the last eight bytes of the image at " + Hex4(vectors.imageStart) + "-" +
-                 Hex4(vectors.imageEnd) + " look like the four vectors (" + Listed(words) +
+                 "the last eight bytes of the image at " + HexText(vectors.imageStart, 4) + "-" +
+                 HexText(vectors.imageEnd, 4) + " look like the four vectors (" + Listed(words) +
                  "), as on boards that mirror them at FFF8; the " +
                  (lines.size() == 1 ? "line " : "lines ") + Listed(lines) +
                  (lines.size() == 1 ? " is" : " are") + " added to the command file written.");

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "analysis/memory_model.h"
-#include "suggest/command_text.h"
-#include "suggest/find_vectors.h"
+#include "suggest/finders/find_vectors.h"
+#include "suggest/text/command_text.h"
 
 namespace dadaze {
 struct TextOut;

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "suggest/command_text.h"
-#include "suggest/find_vectors.h"
-#include "suggest/weigh.h"
+#include "suggest/finders/find_vectors.h"
+#include "suggest/text/command_text.h"
+#include "suggest/weigh/weigh.h"
 
 namespace dadaze {
 struct TextOut;

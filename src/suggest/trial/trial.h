@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/memory_model.h"
-#include "suggest/code_facts.h"
+#include "suggest/facts/code_facts.h"
 #include "support/text_stream.h"
 
 namespace dadaze::suggest {

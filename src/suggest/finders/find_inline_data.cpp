@@ -7,8 +7,9 @@
 #include <string_view>
 
 #include "analysis/tracer.h"
-#include "suggest/finders.h"
-#include "suggest/inline_routines.h"
+#include "suggest/facts/inline_routines.h"
+#include "suggest/finders/finders.h"
+#include "support/hex.h"
 
 namespace dadaze::suggest {
 
@@ -89,8 +90,8 @@ void GuessResume(FinderContext& context, const Instruction& call, int strength, 
         if (StateAt(context.ws, resume) == AddressState::Loaded &&
             LooksLikeCode(TrialFrom(context.bench, resume, true))) {
             const std::string resumes = "code resumes after the " +
-                                        Hex4(ByteAt(context.ws, end)).substr(2) + " at " +
-                                        Hex4(end);
+                                        HexText(ByteAt(context.ws, end), 2) + " at " +
+                                        HexText(end, 4);
             AddEvidence(
                 context, resume, strength,
                 {Joined(why.whole, "; ", resumes), Joined(why.member, ", ", resumes), why.group},
@@ -110,8 +111,8 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
         if (call.flow != Flow::Call || !WalkedIntoData(context, after)) {
             continue;
         }
-        const std::string site =
-            MnemonicOf(call.opcode) + " " + Hex4(call.target) + " at " + Hex4(call.address);
+        const std::string site = MnemonicOf(call.opcode) + " " + HexText(call.target, 4) + " at " +
+                                 HexText(call.address, 4);
         const std::string shape = ReturnAddressShape(context.ws, call.target);
         if (shape.empty()) {
             GuessResume(context, call, 3, {"a bad opcode stop follows " + site, "", ""}, found);
@@ -121,23 +122,23 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
         std::uint16_t end = 0;
         if (layout.ending != Ending::Unknown &&
             DataEnd(context.ws, after, kDataReach, &layout, end)) {
-            const std::string member =
-                "follows the data at " + Hex4(after) + "-" + Hex4(end) + " after " + site;
+            const std::string member = "follows the data at " + HexText(after, 4) + "-" +
+                                       HexText(end, 4) + " after " + site;
             const std::string routine =
                 "whose routine takes its return address (" + shape + ") and " + LayoutText(layout);
             // The routine's own test says where the data ends: enough on its
             // own where the trial shows code there, even a lone RTS (a
             // routine that prints a message and returns).
-            AddEvidence(
-                context, static_cast<std::uint16_t>(end + 1), 10,
-                {Joined(member, ", ", routine), member, Joined(Hex4(call.target), ", ", routine)},
-                found, 0x39);
+            AddEvidence(context, static_cast<std::uint16_t>(end + 1), 10,
+                        {Joined(member, ", ", routine), member,
+                         Joined(HexText(call.target, 4), ", ", routine)},
+                        found, 0x39);
             continue;
         }
         const std::string routine = "a routine that takes its return address (" + shape + ")";
         GuessResume(context, call, 6,
                     {Joined(site, " calls ", routine), "after " + site,
-                     Joined(Hex4(call.target), ", ", routine)},
+                     Joined(HexText(call.target, 4), ", ", routine)},
                     found);
     }
     return found;

@@ -1,9 +1,10 @@
-#include "suggest/diagnose.h"
+#include "suggest/text/diagnose.h"
 
 #include <string_view>
 
 #include "commandfile/command_reader.h"
 #include "commandfile/directives.h"
+#include "support/hex.h"
 #include "support/text_stream.h"
 
 namespace dadaze::suggest {
@@ -15,12 +16,11 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A token as the message shows it: control characters written as \xHH, so
 // that the message stays one line.
 std::string Shown(std::string_view token) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     for (const char c : token) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
-            text += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+            text += "\\x" + HexText(byte, 2);
         } else {
             text += c;
         }

@@ -1,8 +1,8 @@
-#include "suggest/trial_seals.h"
+#include "suggest/trial/trial_seals.h"
 
 #include "analysis/tracer.h"
-#include "suggest/decode.h"
-#include "suggest/inline_routines.h"
+#include "suggest/facts/decode.h"
+#include "suggest/facts/inline_routines.h"
 
 namespace dadaze::suggest {
 

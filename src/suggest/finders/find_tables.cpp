@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "suggest/table_runs.h"
+#include "suggest/finders/table_runs.h"
+#include "support/hex.h"
 
 namespace dadaze::suggest {
 
@@ -102,7 +103,7 @@ EvidenceList FindJumpTables(FinderContext& context) {
                 }
                 const int strength = 5 + CountStrength(run) + (ref != nullptr ? 4 : 0);
                 const std::string of = " of " + std::to_string(n) + " JMPs at " +
-                                       Hex4(RunStart(run)) + " (+" +
+                                       HexText(RunStart(run), 4) + " (+" +
                                        std::to_string(5 + CountStrength(run)) + ")" +
                                        ReaderText(context, ref, nullptr);
                 for (int i = 0; i < n; ++i) {
@@ -150,7 +151,7 @@ EvidenceList FindBranchTables(FinderContext& context) {
                 }
                 const int strength = 3 + CountStrength(run) + 4;
                 const std::string of = " of " + std::to_string(n) + " BRAs at " +
-                                       Hex4(RunStart(run)) + " (+" +
+                                       HexText(RunStart(run), 4) + " (+" +
                                        std::to_string(3 + CountStrength(run)) + ")" +
                                        ReaderText(context, ref, nullptr);
                 for (int i = 0; i < n; ++i) {

@@ -3,7 +3,7 @@
 // word of its handler. Interpreters look their statements and functions up
 // in such tables and jump through the word after the name that matched.
 
-#include "suggest/table_runs.h"
+#include "suggest/finders/table_runs.h"
 
 namespace dadaze::suggest {
 

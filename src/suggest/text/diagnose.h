@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "suggest/command_text.h"
+#include "suggest/text/command_text.h"
 
 namespace dadaze {
 struct TextOut;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/memory_model.h"
-#include "suggest/decode.h"
+#include "suggest/facts/decode.h"
 
 namespace dadaze::suggest {
 

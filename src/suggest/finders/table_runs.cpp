@@ -1,4 +1,5 @@
-#include "suggest/table_runs.h"
+#include "suggest/finders/table_runs.h"
+#include "support/hex.h"
 
 #include <algorithm>
 #include <map>
@@ -71,10 +72,9 @@ std::string ReaderText(const FinderContext& context, const Reference* ref,
         text += ", " + DescribeReference(context.ws, *ref) + " (+4)";
     }
     if (dispatch != nullptr) {
-        text +=
-            ", " + MnemonicOf(dispatch->opcode) + " " +
-            Hex4(ByteAt(context.ws, static_cast<std::uint16_t>(dispatch->address + 1))).substr(2) +
-            ",X at " + Hex4(dispatch->address) + " (+2)";
+        text += ", " + MnemonicOf(dispatch->opcode) + " " +
+                HexText(ByteAt(context.ws, static_cast<std::uint16_t>(dispatch->address + 1)), 2) +
+                ",X at " + HexText(dispatch->address, 4) + " (+2)";
     }
     return text;
 }
@@ -98,7 +98,7 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
     const int strength =
         2 + CountStrength(run) + (ref != nullptr ? 4 : 0) + (dispatch != nullptr ? 2 : 0);
     const std::string of = " of " + std::to_string(n) + (shape.words ? " words" : " records") +
-                           " (" + shape.name + ") at " + Hex4(RunStart(run)) + " (+" +
+                           " (" + shape.name + ") at " + HexText(RunStart(run), 4) + " (+" +
                            std::to_string(2 + CountStrength(run)) + ")" +
                            ReaderText(context, ref, dispatch);
     for (int i = 0; i < n; ++i) {

@@ -1,12 +1,12 @@
-#include "suggest/trial.h"
+#include "suggest/trial/trial.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "analysis/tracer.h"
-#include "suggest/flag_effects.h"
-#include "suggest/inline_routines.h"
-#include "suggest/trial_seals.h"
+#include "suggest/facts/flag_effects.h"
+#include "suggest/facts/inline_routines.h"
+#include "suggest/trial/trial_seals.h"
 #include "support/text_stream.h"
 
 namespace dadaze::suggest {

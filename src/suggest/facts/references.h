@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/memory_model.h"
-#include "suggest/code_facts.h"
+#include "suggest/facts/code_facts.h"
 
 namespace dadaze::suggest {
 

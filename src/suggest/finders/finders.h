@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "analysis/memory_model.h"
-#include "suggest/code_facts.h"
-#include "suggest/evidence.h"
-#include "suggest/references.h"
-#include "suggest/trial.h"
+#include "suggest/facts/code_facts.h"
+#include "suggest/facts/references.h"
+#include "suggest/finders/evidence.h"
+#include "suggest/trial/trial.h"
 
 namespace dadaze::suggest {
 

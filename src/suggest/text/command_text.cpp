@@ -1,4 +1,4 @@
-#include "suggest/command_text.h"
+#include "suggest/text/command_text.h"
 
 #include "analysis/memory_model.h"
 #include "commandfile/command_reader.h"

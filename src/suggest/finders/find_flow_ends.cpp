@@ -3,7 +3,8 @@
 // only in ways the trace cannot see. On its own this is weak evidence; the
 // trial trace must show code that joins the code traced already.
 
-#include "suggest/table_runs.h"
+#include "suggest/finders/table_runs.h"
+#include "support/hex.h"
 
 namespace dadaze::suggest {
 
@@ -49,7 +50,7 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
         evidence.strength = 3;
         evidence.rule = RuleByShape(trial);
         evidence.text =
-            "follows the " + MnemonicOf(ins.opcode) + " at " + Hex4(ins.address) + " (+3)";
+            "follows the " + MnemonicOf(ins.opcode) + " at " + HexText(ins.address, 4) + " (+3)";
         if (HasRoutineShape(trial)) {
             evidence.strength += 2;
             evidence.text += ", a routine that calls known ones and returns (+2)";

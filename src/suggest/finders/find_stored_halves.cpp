@@ -5,7 +5,8 @@
 
 #include <map>
 
-#include "suggest/finders.h"
+#include "suggest/finders/finders.h"
+#include "support/hex.h"
 
 namespace dadaze::suggest {
 
@@ -95,8 +96,9 @@ EvidenceList FindAddressesStoredByHalves(FinderContext& context) {
             evidence.loneEnd = 0x3B;
             evidence.strength = 7;
             evidence.rule = RuleByShape(TrialFrom(context.bench, word));
-            evidence.text = Hex4(word) + " stored a byte at a time in " + Hex4(slot) + " at " +
-                            Hex4(code[i].address) + "-" + Hex4(h.lastStore) + " (+7)";
+            evidence.text = HexText(word, 4) + " stored a byte at a time in " + HexText(slot, 4) +
+                            " at " + HexText(code[i].address, 4) + "-" + HexText(h.lastStore, 4) +
+                            " (+7)";
             found.push_back(evidence);
         }
     }

@@ -1,7 +1,7 @@
-#include "suggest/flag_effects.h"
+#include "suggest/facts/flag_effects.h"
 
 #include "analysis/tracer.h"
-#include "suggest/code_facts.h"
+#include "suggest/facts/code_facts.h"
 
 namespace dadaze::suggest {
 

@@ -1,8 +1,8 @@
-#include "suggest/find_vectors.h"
+#include "suggest/finders/find_vectors.h"
 
-#include "suggest/code_facts.h"
-#include "suggest/decode.h"
-#include "suggest/trial.h"
+#include "suggest/facts/code_facts.h"
+#include "suggest/facts/decode.h"
+#include "suggest/trial/trial.h"
 
 namespace dadaze::suggest {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "suggest/trial.h"
+#include "suggest/trial/trial.h"
 
 namespace dadaze::suggest {
 

@@ -1,4 +1,4 @@
-#include "suggest/finders.h"
+#include "suggest/finders/finders.h"
 
 #include <algorithm>
 

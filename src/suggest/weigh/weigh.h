@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "suggest/evidence.h"
-#include "suggest/trial.h"
+#include "suggest/finders/evidence.h"
+#include "suggest/trial/trial.h"
 
 namespace dadaze::suggest {
 

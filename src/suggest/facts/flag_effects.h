@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "analysis/memory_model.h"
-#include "suggest/decode.h"
+#include "suggest/facts/decode.h"
 
 namespace dadaze::suggest {
 

@@ -1,4 +1,4 @@
-#include "suggest/weigh.h"
+#include "suggest/weigh/weigh.h"
 
 #include <algorithm>
 #include <array>

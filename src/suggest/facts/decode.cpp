@@ -1,4 +1,4 @@
-#include "suggest/decode.h"
+#include "suggest/facts/decode.h"
 
 #include "analysis/opcode_table.h"
 

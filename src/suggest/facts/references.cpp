@@ -1,10 +1,10 @@
-#include "suggest/references.h"
+#include "suggest/facts/references.h"
 
 #include <algorithm>
 
 #include "analysis/opcode_table.h"
-#include "suggest/evidence.h"
-#include "suggest/inline_routines.h"
+#include "suggest/facts/inline_routines.h"
+#include "support/hex.h"
 
 namespace dadaze::suggest {
 
@@ -14,10 +14,6 @@ namespace {
 // reference to the call or jump through X that uses it.
 constexpr int kPairReach = 5;
 constexpr int kDispatchReach = 16;
-
-std::string Hex2(std::uint8_t value) {
-    return Hex4(value).substr(2);
-}
 
 // The immediates that build an address a byte at a time: loads and additions.
 bool BuildsAddress(std::uint8_t opcode) {
@@ -83,16 +79,6 @@ void AddInlineTables(const Workspace& ws, const std::vector<Instruction>& code,
 
 }  // namespace
 
-std::string Hex4(std::uint16_t value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(4, '0');
-    for (int i = 3; i >= 0; --i) {
-        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-        value = static_cast<std::uint16_t>(value >> 4);
-    }
-    return text;
-}
-
 std::string MnemonicOf(std::uint8_t opcode) {
     std::string field(OpcodeTable[opcode].mnemonic);
     while (!field.empty() && field.back() == ' ') {
@@ -131,17 +117,19 @@ std::string DescribeReference(const Workspace& ws, const Reference& ref) {
     const auto operand = static_cast<std::uint16_t>(ref.at + 1);
     if (ref.pair) {
         const std::uint8_t secondOpcode = ByteAt(ws, ref.second);
-        return MnemonicOf(ref.opcode) + " #" + Hex2(ByteAt(ws, operand)) + " and " +
+        return MnemonicOf(ref.opcode) + " #" + HexText(ByteAt(ws, operand), 2) + " and " +
                MnemonicOf(secondOpcode) + " #" +
-               Hex2(ByteAt(ws, static_cast<std::uint16_t>(ref.second + 1))) + " at " + Hex4(ref.at);
+               HexText(ByteAt(ws, static_cast<std::uint16_t>(ref.second + 1)), 2) + " at " +
+               HexText(ref.at, 4);
     }
     if (ref.opcode == 0xBD || ref.opcode == 0x8D) {
         const Instruction call = DecodeAt(ws, ref.at);
-        return "after " + MnemonicOf(ref.opcode) + " " + Hex4(call.target) + " at " + Hex4(ref.at);
+        return "after " + MnemonicOf(ref.opcode) + " " + HexText(call.target, 4) + " at " +
+               HexText(ref.at, 4);
     }
     const bool immediate = ClassOf(ref.opcode) == AddrClass::Immediate16;
-    return MnemonicOf(ref.opcode) + (immediate ? " #" : " ") + Hex4(ref.value) + " at " +
-           Hex4(ref.at);
+    return MnemonicOf(ref.opcode) + (immediate ? " #" : " ") + HexText(ref.value, 4) + " at " +
+           HexText(ref.at, 4);
 }
 
 const Instruction* FindDispatchAfter(const CodeFacts& facts, std::uint16_t at) {

@@ -4,7 +4,8 @@
 // bytes through X says that it points at data.
 
 #include "analysis/opcode_table.h"
-#include "suggest/finders.h"
+#include "suggest/finders/finders.h"
+#include "support/hex.h"
 
 namespace dadaze::suggest {
 
@@ -88,13 +89,14 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
         evidence.kind = EvidenceKind::LoadedIntoX;
         evidence.besideDoubtful = true;  // the code names the entry itself
         evidence.loneEnd = 0x3B;
-        const std::string load = "LDX #" + Hex4(value) + " at " + Hex4(code[i].address) + ", then ";
-        const std::string where = " at " + Hex4(use.at->address);
+        const std::string load =
+            "LDX #" + HexText(value, 4) + " at " + HexText(code[i].address, 4) + ", then ";
+        const std::string where = " at " + HexText(use.at->address, 4);
         if (use.use == Use::Store) {
             evidence.strength = 7;
             evidence.rule = RuleByShape(TrialFrom(context.bench, value));
             const std::uint16_t slot = use.at->data;
-            evidence.text = load + "STX " + Hex4(slot);
+            evidence.text = load + "STX " + HexText(slot, 4);
             evidence.text += where + " (+7)";
         } else {
             evidence.strength = 8;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "suggest/finders.h"
+#include "suggest/finders/finders.h"
 
 namespace dadaze::suggest {
 

@@ -1,12 +1,12 @@
-#include "suggest/inline_routines.h"
+#include "suggest/facts/inline_routines.h"
 
 #include <algorithm>
 #include <set>
 #include <vector>
 
-#include "suggest/decode.h"
-#include "suggest/evidence.h"
-#include "suggest/references.h"
+#include "suggest/facts/decode.h"
+#include "suggest/facts/references.h"
+#include "support/hex.h"
 
 namespace dadaze::suggest {
 
@@ -282,13 +282,13 @@ std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
                 continue;
             case 0xEE:  // LDX n,X
                 if (tsx && offset == pushed) {
-                    return "TSX, LDX " + Hex4(offset).substr(2) + ",X";
+                    return "TSX, LDX " + HexText(offset, 2) + ",X";
                 }
                 return "";
             case 0xA6:  // LDA A n,X
             case 0xE6:  // LDA B n,X
                 if (tsx && (offset == pushed || offset == pushed + 1)) {
-                    return "TSX, " + MnemonicOf(ins.opcode) + " " + Hex4(offset).substr(2) + ",X";
+                    return "TSX, " + MnemonicOf(ins.opcode) + " " + HexText(offset, 2) + ",X";
                 }
                 return "";
             default:
@@ -329,7 +329,7 @@ std::string LayoutText(const InlineLayout& layout) {
         default:
             break;
     }
-    const std::string byte = "a " + Hex4(layout.byte).substr(2);
+    const std::string byte = "a " + HexText(layout.byte, 2);
     if (layout.stride > 1) {
         return "reads " + std::to_string(layout.stride) + "-byte records up to " + byte;
     }

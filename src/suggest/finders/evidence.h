@@ -46,7 +46,4 @@ struct Evidence {
 
 using EvidenceList = std::vector<Evidence>;
 
-// "FE95" for 0xFE95: the form of every address in the output.
-std::string Hex4(std::uint16_t value);
-
 }  // namespace dadaze::suggest

@@ -1,6 +1,6 @@
-#include "suggest/code_facts.h"
+#include "suggest/facts/code_facts.h"
 
-#include "suggest/inline_routines.h"
+#include "suggest/facts/inline_routines.h"
 
 namespace dadaze::suggest {
 
