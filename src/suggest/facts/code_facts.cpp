@@ -1,6 +1,7 @@
 #include "suggest/facts/code_facts.h"
 
 #include "suggest/facts/inline_routines.h"
+#include "suggest/facts/opcodes.h"
 
 namespace dadaze::suggest {
 
@@ -58,8 +59,8 @@ void MarkDoubtfulChain(const Workspace& ws, Instruction stop, CodeFacts& facts) 
             return;
         }
         Instruction before;
-        if (!PredecessorOf(ws, ins.address, before) || before.flow == Flow::Call ||
-            before.flow == Flow::CallIndexed || doubtful[before.address]) {
+        if (!PredecessorOf(ws, ins.address, before) || before.flow == FlowKind::Call ||
+            before.flow == FlowKind::CallIndexed || doubtful[before.address]) {
             return;
         }
         ins = before;
@@ -123,7 +124,7 @@ void MarkUnsoundDoubtful(const Workspace& ws, InlineRoutines& routines,
         sound[a] = true;
         const Instruction ins = DecodeAt(ws, a);
         std::uint16_t end = 0;
-        if (ins.flow == Flow::Call && TakesInlineData(ws, routines, ins.target)) {
+        if (ins.flow == FlowKind::Call && TakesInlineData(ws, routines, ins.target)) {
             if (InlineDataEnd(ws, routines, ins, end)) {
                 work.push_back(static_cast<std::uint16_t>(end + 1));
             }
@@ -164,7 +165,7 @@ void MarkWalkFrom(const Workspace& ws, std::uint16_t from, CodeFacts& facts) {
 void MarkInlineWalks(const Workspace& ws, InlineRoutines& routines,
                      const std::vector<Instruction>& traced, CodeFacts& facts) {
     for (const Instruction& call : traced) {
-        if (call.flow != Flow::Call || !TakesInlineData(ws, routines, call.target)) {
+        if (call.flow != FlowKind::Call || !TakesInlineData(ws, routines, call.target)) {
             continue;
         }
         const auto from = static_cast<std::uint16_t>(call.address + call.length);
@@ -183,17 +184,8 @@ void MarkInlineWalks(const Workspace& ws, InlineRoutines& routines,
 }  // namespace
 
 bool IsSkipOpcode(std::uint8_t opcode) {
-    switch (opcode) {
-        case 0x8C:  // CPX #
-        case 0xCE:  // LDX #
-        case 0x86:  // LDA A #
-        case 0xC6:  // LDA B #
-        case 0x85:  // BIT A #
-        case 0xC5:  // BIT B #
-            return true;
-        default:
-            return false;
-    }
+    return IsOneOf(opcode, {kCpxImmediate, kLdxImmediate, kLdaAImmediate, kLdaBImmediate,
+                            kBitAImmediate, kBitBImmediate});
 }
 
 CodeFacts GatherCodeFacts(const Workspace& ws) {
@@ -219,7 +211,7 @@ CodeFacts GatherCodeFacts(const Workspace& ws) {
         // A call to a routine that takes inline data stops at a bad opcode
         // as a matter of course: the walk into the data is what follows it.
         const bool intoInlineData =
-            ins.flow == Flow::Call && TakesInlineData(ws, routines, ins.target);
+            ins.flow == FlowKind::Call && TakesInlineData(ws, routines, ins.target);
         if (StopsAtBadOpcode(ws, ins) && !intoInlineData) {
             MarkDoubtfulChain(ws, ins, facts);
         }

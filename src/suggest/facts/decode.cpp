@@ -1,46 +1,8 @@
+// Decoding an instruction through the opcode table, and the plain facts of bytes and states.
+
 #include "suggest/facts/decode.h"
 
-#include "analysis/opcode_table.h"
-
 namespace dadaze::suggest {
-
-namespace {
-
-Flow FlowOf(std::uint8_t opcode, AddrClass addrClass) {
-    switch (opcode) {
-        case 0x39:  // RTS
-        case 0x3B:  // RTI
-        case 0x3F:  // SWI
-            return Flow::End;
-        case 0x6E:
-            return Flow::JumpIndexed;
-        case 0xAD:
-            return Flow::CallIndexed;
-        case 0x7E:
-            return Flow::Jump;
-        case 0x8D:
-        case 0xBD:
-            return Flow::Call;
-        case 0x20:
-            return Flow::Always;
-        default:
-            break;
-    }
-    if (addrClass == AddrClass::Undefined) {
-        return Flow::Undefined;
-    }
-    return addrClass == AddrClass::Relative ? Flow::Branch : Flow::Next;
-}
-
-}  // namespace
-
-std::uint8_t LengthOf(std::uint8_t opcode) {
-    const AddrClass addrClass = ClassOf(opcode);
-    if (addrClass == AddrClass::Undefined) {
-        return 1;
-    }
-    return static_cast<std::uint8_t>(1 + OperandLengthOf(addrClass));
-}
 
 std::uint16_t WordAt(const Workspace& ws, std::uint16_t address) {
     return static_cast<std::uint16_t>(ByteAt(ws, address) << 8 |
@@ -57,14 +19,18 @@ Instruction DecodeAt(const Workspace& ws, std::uint16_t address) {
     ins.address = address;
     ins.opcode = ByteAt(ws, address);
     const AddrClass addrClass = ClassOf(ins.opcode);
-    ins.length = LengthOf(ins.opcode);
-    ins.flow = FlowOf(ins.opcode, addrClass);
+    ins.length = static_cast<std::uint8_t>(LengthOf(ins.opcode));
+    ins.flow = FlowKindOf(ins.opcode);
     const auto operand = static_cast<std::uint16_t>(address + 1);
+    // An extended operand is a jump's or call's target, or the data that
+    // the instruction reads or writes.
+    const bool extendedTarget = addrClass == AddrClass::Extended &&
+                                (ins.flow == FlowKind::Jump || ins.flow == FlowKind::Call);
     if (addrClass == AddrClass::Relative) {
         ins.hasTarget = true;
         ins.relative = true;
         ins.target = static_cast<std::uint16_t>(address + 2 + SignExtend(ByteAt(ws, operand)));
-    } else if (ins.opcode == 0x7E || ins.opcode == 0xBD) {
+    } else if (extendedTarget) {
         ins.hasTarget = true;
         ins.target = WordAt(ws, operand);
     } else if (addrClass == AddrClass::Direct) {
@@ -77,11 +43,6 @@ Instruction DecodeAt(const Workspace& ws, std::uint16_t address) {
     return ins;
 }
 
-bool FallsThrough(Flow flow) {
-    return flow == Flow::Next || flow == Flow::Call || flow == Flow::Branch ||
-           flow == Flow::CallIndexed;
-}
-
 bool IsTraced(AddressState state) {
     return state == AddressState::Code || IsLabelled(state);
 }
@@ -89,6 +50,14 @@ bool IsTraced(AddressState state) {
 bool IsLabelled(AddressState state) {
     return state == AddressState::SubrEntry || state == AddressState::JumpTarget ||
            state == AddressState::VectorEntry;
+}
+
+bool IsPrintable(std::uint8_t byte) {
+    return byte >= 0x20 && byte < 0x7F;
+}
+
+bool IsTextByte(std::uint8_t byte) {
+    return IsPrintable(byte) || byte == 0x0D || byte == 0x0A;
 }
 
 }  // namespace dadaze::suggest

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "suggest/facts/decode.h"
-#include "suggest/facts/references.h"
+#include "suggest/facts/opcodes.h"
 #include "support/hex.h"
 
 namespace dadaze::suggest {
@@ -33,13 +33,19 @@ std::vector<Instruction> Body(const Workspace& ws, std::uint16_t start, int reac
         if (FallsThrough(ins.flow)) {
             pending.insert(static_cast<std::uint16_t>(a + ins.length));
         }
-        if (ins.relative && ins.flow != Flow::Call) {
+        if (ins.relative && ins.flow != FlowKind::Call) {
             pending.insert(ins.target);
         }
     }
     std::sort(body.begin(), body.end(),
               [](const Instruction& x, const Instruction& y) { return x.address < y.address; });
     return body;
+}
+
+// The writes through X by which a routine changes the return address that
+// TSX pointed X at.
+bool WritesReturnAddress(std::uint8_t opcode) {
+    return IsOneOf(opcode, {kStaAIndexed, kStaBIndexed, kStxIndexed, kIncIndexed});
 }
 
 // Whether the routine returns past what follows its call: through X (JMP
@@ -50,32 +56,19 @@ bool ReturnsPastData(const std::vector<Instruction>& body) {
     bool tsx = false;
     int pulled = 0;
     for (const Instruction& ins : body) {
-        switch (ins.opcode) {
-            case 0x30:  // TSX
-                tsx = true;
-                break;
-            case 0x32:  // PUL A
-            case 0x33:  // PUL B
-                ++pulled;
-                break;
-            case 0x6E:  // JMP n,X
+        const StackEffect stack = StackEffectOf(ins.opcode);
+        if (XEffectOf(ins.opcode) == XEffect::FromStack) {
+            tsx = true;
+        } else if (stack == StackEffect::Pull) {
+            ++pulled;
+        } else if (ins.flow == FlowKind::JumpIndexed) {
+            return true;
+        } else if (WritesReturnAddress(ins.opcode)) {
+            if (tsx) {
                 return true;
-            case 0xA7:  // STA A n,X
-            case 0xE7:  // STA B n,X
-            case 0xEF:  // STX n,X
-            case 0x6C:  // INC n,X
-                if (tsx) {
-                    return true;
-                }
-                break;
-            case 0x36:  // PSH A
-            case 0x37:  // PSH B
-                if (pulled >= 2) {
-                    return true;
-                }
-                break;
-            default:
-                break;
+            }
+        } else if (stack == StackEffect::Push && pulled >= 2) {
+            return true;
         }
     }
     return false;
@@ -85,46 +78,82 @@ std::uint8_t OperandOf(const Workspace& ws, const Instruction& ins) {
     return ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1));
 }
 
-// LDA A, LDA B, TST, CMP A, CMP B through X.
+// LDA A, LDA B, TST, CMP A, CMP B through X: the reads of a byte that a loop
+// over the data tests.
 bool IsIndexedRead(std::uint8_t opcode) {
-    return opcode == 0xA6 || opcode == 0xE6 || opcode == 0x6D || opcode == 0xA1 || opcode == 0xE1;
+    return IsOneOf(opcode, {kLdaAIndexed, kLdaBIndexed, kTstIndexed, kCmpAIndexed, kCmpBIndexed});
 }
 
-bool IsSignBranch(std::uint8_t opcode) {
-    return opcode == 0x2A || opcode == 0x2B;
+// BPL, BMI: a branch on the sign bit alone.
+bool IsSignBranch(const Instruction& ins) {
+    return ins.flow == FlowKind::Branch && FlagsReadBy(ins.opcode) == kFlagN;
+}
+
+// BNE, BEQ: a branch on zero alone.
+bool IsZeroBranch(const Instruction& ins) {
+    return ins.flow == FlowKind::Branch && FlagsReadBy(ins.opcode) == kFlagZ;
+}
+
+// CMP A #, CMP B #: a compare with a terminator.
+bool ComparesWithByte(std::uint8_t opcode) {
+    return IsOneOf(opcode, {kCmpAImmediate, kCmpBImmediate});
+}
+
+// How far X moves on: INX 1, DEX -1, anything else 0.
+int StepOfX(std::uint8_t opcode) {
+    const XEffect x = XEffectOf(opcode);
+    return x == XEffect::Increment ? 1 : x == XEffect::Decrement ? -1 : 0;
+}
+
+bool LoadsXFromMemory(const Instruction& ins) {
+    return XEffectOf(ins.opcode) == XEffect::Load && ins.hasData;
+}
+
+bool LoadsXThroughX(const Instruction& ins) {
+    return XEffectOf(ins.opcode) == XEffect::Load && ClassOf(ins.opcode) == AddrClass::Indexed;
+}
+
+// What a routine's opening has done to the stack before it takes its return
+// address: PSH counted, PUL counted while nothing was pushed before it, TSX.
+struct Opening {
+    int pushed = 0;
+    int pulled = 0;
+    bool tsx = false;
+};
+
+// Counts a PSH, PUL or TSX into the opening; false for any other instruction.
+bool CountInOpening(const Instruction& ins, Opening& opening) {
+    const StackEffect stack = StackEffectOf(ins.opcode);
+    if (stack == StackEffect::Push) {
+        ++opening.pushed;
+    } else if (stack == StackEffect::Pull) {
+        opening.pulled += opening.pushed == 0 ? 1 : 0;
+    } else if (XEffectOf(ins.opcode) == XEffect::FromStack) {
+        opening.tsx = true;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // The index in `body` of the instruction after which X holds the return
 // address (LDX n,X past what was pushed after TSX, or an LDX of where
 // the pulled address went), or body.size().
 std::size_t ReturnInX(const Workspace& ws, const std::vector<Instruction>& body) {
-    int pushed = 0;
-    int pulled = 0;
-    bool tsx = false;
+    Opening opening;
     const std::size_t reach = std::min(body.size(), static_cast<std::size_t>(kShapeReach));
     for (std::size_t i = 0; i < reach; ++i) {
         const Instruction& ins = body[i];
-        switch (ins.opcode) {
-            case 0x36:  // PSH A
-            case 0x37:  // PSH B
-                ++pushed;
-                continue;
-            case 0x32:  // PUL A
-            case 0x33:  // PUL B
-                pulled += pushed == 0 ? 1 : 0;
-                continue;
-            case 0x30:  // TSX
-                tsx = true;
-                continue;
-            case 0xEE:  // LDX n,X
-                return tsx && OperandOf(ws, ins) == pushed ? i : body.size();
-            case 0xDE:  // LDX direct
-            case 0xFE:  // LDX extended
-                return pulled == 2 ? i : body.size();
-            default:
-                break;
+        if (CountInOpening(ins, opening)) {
+            continue;
         }
-        if (ins.flow != Flow::Next) {
+        if (LoadsXThroughX(ins)) {
+            return opening.tsx && OperandOf(ws, ins) == opening.pushed ? i : body.size();
+        }
+        if (LoadsXFromMemory(ins)) {
+            return opening.pulled == 2 ? i : body.size();
+        }
+        if (ins.flow != FlowKind::Next) {
             break;
         }
     }
@@ -135,8 +164,8 @@ std::size_t ReturnInX(const Workspace& ws, const std::vector<Instruction>& body)
 // `read`: the end of the loop over the data, or body.size().
 std::size_t LoopEnd(const std::vector<Instruction>& body, std::size_t top, std::size_t read) {
     for (std::size_t i = read + 1; i < body.size(); ++i) {
-        if (body[i].relative && body[i].flow != Flow::Call && body[i].target >= body[top].address &&
-            body[i].target <= body[read].address) {
+        if (body[i].relative && body[i].flow != FlowKind::Call &&
+            body[i].target >= body[top].address && body[i].target <= body[read].address) {
             return i;
         }
     }
@@ -150,19 +179,19 @@ InlineLayout TestInLoop(const Workspace& ws, const std::vector<Instruction>& bod
                         std::size_t end) {
     // The pointer may step on, or the byte be pushed, before the test.
     std::size_t at = read + 1;
-    while (at < end && (body[at].opcode == 0x08 || body[at].opcode == 0x09 ||
-                        body[at].opcode == 0x36 || body[at].opcode == 0x37)) {
+    while (at < end &&
+           (StepOfX(body[at].opcode) != 0 || StackEffectOf(body[at].opcode) == StackEffect::Push)) {
         ++at;
     }
     const Instruction& test = body[at];
-    if (test.opcode == 0x81 || test.opcode == 0xC1) {
+    if (ComparesWithByte(test.opcode)) {
         return {Ending::Byte, OperandOf(ws, test)};
     }
-    if (test.opcode == 0x26 || test.opcode == 0x27) {
+    if (IsZeroBranch(test)) {
         return {Ending::Byte, 0};
     }
     for (std::size_t i = read + 1; i <= end; ++i) {
-        if (IsSignBranch(body[i].opcode)) {
+        if (IsSignBranch(body[i])) {
             return {Ending::HighBit, 0};
         }
     }
@@ -175,7 +204,7 @@ int StepOfLoop(const std::vector<Instruction>& body, std::size_t end) {
     int step = 0;
     for (std::size_t i = 0; i < end; ++i) {
         if (body[i].address >= top) {
-            step += body[i].opcode == 0x08 ? 1 : body[i].opcode == 0x09 ? -1 : 0;
+            step += StepOfX(body[i].opcode);
         }
     }
     return step;
@@ -194,17 +223,18 @@ bool FollowReturnAddress(const Workspace& ws, const std::vector<Instruction>& bo
     for (std::size_t i = start + 1; i < body.size(); ++i) {
         const Instruction& ins = body[i];
         const int at = offset + OperandOf(ws, ins);
-        if (ins.opcode == 0x08 || ins.opcode == 0x09) {
-            offset += ins.opcode == 0x08 ? 1 : -1;
-        } else if (ins.opcode == 0xDF || ins.opcode == 0xFF) {  // STX: kept for later
+        const XEffect x = XEffectOf(ins.opcode);
+        if (StepOfX(ins.opcode) != 0) {
+            offset += StepOfX(ins.opcode);
+        } else if (x == XEffect::Store && ins.hasData) {  // STX: kept for later
             saved = true;
             savedAt = ins.data;
             savedOffset = offset;
-        } else if ((ins.opcode == 0xDE || ins.opcode == 0xFE) && saved && ins.data == savedAt) {
+        } else if (LoadsXFromMemory(ins) && saved && ins.data == savedAt) {
             offset = savedOffset;
         } else if (saved && ins.hasData && (ins.data == savedAt || ins.data == savedAt + 1)) {
-            saved = false;                // the address kept there is changed (an index added, say)
-        } else if (ins.opcode == 0xEE) {  // LDX n,X: a word among the parameters
+            saved = false;  // the address kept there is changed (an index added, say)
+        } else if (LoadsXThroughX(ins)) {  // LDX n,X: a word among the parameters
             if (at < 0 || at + 2 > 255) {
                 return false;
             }
@@ -220,8 +250,7 @@ bool FollowReturnAddress(const Workspace& ws, const std::vector<Instruction>& bo
             const int step = StepOfLoop(body, end);
             layout.stride = static_cast<std::uint8_t>(at == 0 && step > 1 && step <= 8 ? step : 1);
             return layout.ending != Ending::Unknown && (at == 0 || step <= 1);
-        } else if (ins.flow != Flow::Next || ins.opcode == 0xCE || ins.opcode == 0x30 ||
-                   ins.opcode == 0xDE || ins.opcode == 0xFE) {
+        } else if (ins.flow != FlowKind::Next || x == XEffect::Load || x == XEffect::FromStack) {
             break;
         }
     }
@@ -237,18 +266,18 @@ bool FollowReturnAddress(const Workspace& ws, const std::vector<Instruction>& bo
 InlineLayout AnyTerminatorTest(const Workspace& ws, const std::vector<Instruction>& body) {
     bool signTest = false;
     for (std::size_t i = 0; i < body.size(); ++i) {
-        signTest = signTest || IsSignBranch(body[i].opcode);
+        signTest = signTest || IsSignBranch(body[i]);
         if (!IsIndexedRead(body[i].opcode) || i + 1 == body.size()) {
             continue;
         }
         const Instruction& test = body[i + 1];
-        if (test.opcode == 0x81 || test.opcode == 0xC1) {
+        if (ComparesWithByte(test.opcode)) {
             return {Ending::Byte, OperandOf(ws, test)};
         }
-        if (test.opcode == 0x26 || test.opcode == 0x27) {
+        if (IsZeroBranch(test)) {
             return {Ending::Byte, 0};
         }
-        if (IsSignBranch(test.opcode)) {
+        if (IsSignBranch(test)) {
             return {Ending::HighBit, 0};
         }
     }
@@ -261,40 +290,26 @@ std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
     if (!ReturnsPastData(Body(ws, routine, kBodyReach))) {
         return "";
     }
-    int pushed = 0;
-    int pulled = 0;
-    bool tsx = false;
+    Opening opening;
     for (const Instruction& ins : Body(ws, routine, kShapeReach)) {
-        const std::uint8_t offset = OperandOf(ws, ins);
-        switch (ins.opcode) {
-            case 0x36:  // PSH A
-            case 0x37:  // PSH B
-                ++pushed;
-                continue;
-            case 0x32:  // PUL A
-            case 0x33:  // PUL B
-                if (pushed == 0 && ++pulled == 2) {
-                    return "PUL A, PUL B";
-                }
-                continue;
-            case 0x30:
-                tsx = true;
-                continue;
-            case 0xEE:  // LDX n,X
-                if (tsx && offset == pushed) {
-                    return "TSX, LDX " + HexText(offset, 2) + ",X";
-                }
-                return "";
-            case 0xA6:  // LDA A n,X
-            case 0xE6:  // LDA B n,X
-                if (tsx && (offset == pushed || offset == pushed + 1)) {
-                    return "TSX, " + MnemonicOf(ins.opcode) + " " + HexText(offset, 2) + ",X";
-                }
-                return "";
-            default:
-                break;
+        if (CountInOpening(ins, opening)) {
+            if (opening.pulled == 2) {
+                return "PUL A, PUL B";
+            }
+            continue;
         }
-        if (ins.flow != Flow::Next) {
+        const std::uint8_t offset = OperandOf(ws, ins);
+        if (LoadsXThroughX(ins)) {
+            return opening.tsx && offset == opening.pushed ? "TSX, LDX " + HexText(offset, 2) + ",X"
+                                                           : "";
+        }
+        if (IsOneOf(ins.opcode, {kLdaAIndexed, kLdaBIndexed})) {
+            return opening.tsx && (offset == opening.pushed || offset == opening.pushed + 1)
+                       ? "TSX, " + std::string(MnemonicName(ins.opcode)) + " " +
+                             HexText(offset, 2) + ",X"
+                       : "";
+        }
+        if (ins.flow != FlowKind::Next) {
             return "";
         }
     }

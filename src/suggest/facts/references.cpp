@@ -4,6 +4,7 @@
 
 #include "analysis/opcode_table.h"
 #include "suggest/facts/inline_routines.h"
+#include "suggest/facts/opcodes.h"
 #include "support/hex.h"
 
 namespace dadaze::suggest {
@@ -17,17 +18,8 @@ constexpr int kDispatchReach = 16;
 
 // The immediates that build an address a byte at a time: loads and additions.
 bool BuildsAddress(std::uint8_t opcode) {
-    switch (opcode) {
-        case 0x86:  // LDA A #
-        case 0xC6:  // LDA B #
-        case 0x8B:  // ADD A #
-        case 0xCB:  // ADD B #
-        case 0x89:  // ADC A #
-        case 0xC9:  // ADC B #
-            return true;
-        default:
-            return false;
-    }
+    return IsOneOf(opcode, {kLdaAImmediate, kLdaBImmediate, kAddAImmediate, kAddBImmediate,
+                            kAdcAImmediate, kAdcBImmediate});
 }
 
 void AddPairs(const Workspace& ws, const std::vector<Instruction>& code,
@@ -59,7 +51,7 @@ void AddInlineTables(const Workspace& ws, const std::vector<Instruction>& code,
                      std::vector<Reference>& refs) {
     std::vector<std::int8_t> readsTable(0x10000, -1);
     for (const Instruction& call : code) {
-        if (call.flow != Flow::Call) {
+        if (call.flow != FlowKind::Call) {
             continue;
         }
         std::int8_t& known = readsTable[call.target];
@@ -78,14 +70,6 @@ void AddInlineTables(const Workspace& ws, const std::vector<Instruction>& code,
 }
 
 }  // namespace
-
-std::string MnemonicOf(std::uint8_t opcode) {
-    std::string field(OpcodeTable[opcode].mnemonic);
-    while (!field.empty() && field.back() == ' ') {
-        field.pop_back();
-    }
-    return field;
-}
 
 std::vector<Reference> GatherReferences(const Workspace& ws, const CodeFacts& facts) {
     std::vector<Reference> refs;
@@ -117,19 +101,19 @@ std::string DescribeReference(const Workspace& ws, const Reference& ref) {
     const auto operand = static_cast<std::uint16_t>(ref.at + 1);
     if (ref.pair) {
         const std::uint8_t secondOpcode = ByteAt(ws, ref.second);
-        return MnemonicOf(ref.opcode) + " #" + HexText(ByteAt(ws, operand), 2) + " and " +
-               MnemonicOf(secondOpcode) + " #" +
+        return std::string(MnemonicName(ref.opcode)) + " #" + HexText(ByteAt(ws, operand), 2) +
+               " and " + std::string(MnemonicName(secondOpcode)) + " #" +
                HexText(ByteAt(ws, static_cast<std::uint16_t>(ref.second + 1)), 2) + " at " +
                HexText(ref.at, 4);
     }
-    if (ref.opcode == 0xBD || ref.opcode == 0x8D) {
+    if (FlowKindOf(ref.opcode) == FlowKind::Call) {
         const Instruction call = DecodeAt(ws, ref.at);
-        return "after " + MnemonicOf(ref.opcode) + " " + HexText(call.target, 4) + " at " +
-               HexText(ref.at, 4);
+        return "after " + std::string(MnemonicName(ref.opcode)) + " " + HexText(call.target, 4) +
+               " at " + HexText(ref.at, 4);
     }
     const bool immediate = ClassOf(ref.opcode) == AddrClass::Immediate16;
-    return MnemonicOf(ref.opcode) + (immediate ? " #" : " ") + HexText(ref.value, 4) + " at " +
-           HexText(ref.at, 4);
+    return std::string(MnemonicName(ref.opcode)) + (immediate ? " #" : " ") +
+           HexText(ref.value, 4) + " at " + HexText(ref.at, 4);
 }
 
 const Instruction* FindDispatchAfter(const CodeFacts& facts, std::uint16_t at) {
@@ -145,10 +129,10 @@ const Instruction* FindDispatchAfter(const CodeFacts& facts, std::uint16_t at) {
         if (it->address != expected) {
             return nullptr;
         }
-        if (it->flow == Flow::CallIndexed || it->flow == Flow::JumpIndexed) {
+        if (it->flow == FlowKind::CallIndexed || it->flow == FlowKind::JumpIndexed) {
             return &*it;
         }
-        if (it->flow == Flow::Call || it->flow == Flow::End || it->flow == Flow::Jump) {
+        if (it->flow == FlowKind::Call || it->flow == FlowKind::End || it->flow == FlowKind::Jump) {
             return nullptr;
         }
         expected = static_cast<std::uint32_t>(it->address) + it->length;

@@ -33,7 +33,5 @@ std::string DescribeReference(const Workspace& ws, const Reference& ref);
 // The first JSR n,X or JMP n,X in the traced code that runs on from `at`
 // (a few instructions, in address order), or null.
 const Instruction* FindDispatchAfter(const CodeFacts& facts, std::uint16_t at);
-// "LDX", "LDA A": the mnemonic field without its trailing blanks.
-std::string MnemonicOf(std::uint8_t opcode);
 
 }  // namespace dadaze::suggest

@@ -49,8 +49,8 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
         evidence.kind = EvidenceKind::AfterFlowEnd;
         evidence.strength = 3;
         evidence.rule = RuleByShape(trial);
-        evidence.text =
-            "follows the " + MnemonicOf(ins.opcode) + " at " + HexText(ins.address, 4) + " (+3)";
+        evidence.text = "follows the " + std::string(MnemonicName(ins.opcode)) + " at " +
+                        HexText(ins.address, 4) + " (+3)";
         if (HasRoutineShape(trial)) {
             evidence.strength += 2;
             evidence.text += ", a routine that calls known ones and returns (+2)";

@@ -8,6 +8,7 @@
 
 #include "analysis/tracer.h"
 #include "suggest/facts/inline_routines.h"
+#include "suggest/facts/opcodes.h"
 #include "suggest/finders/finders.h"
 #include "support/hex.h"
 
@@ -57,10 +58,6 @@ void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, con
     found.push_back(evidence);
 }
 
-bool IsTextByte(std::uint8_t byte) {
-    return (byte >= 0x20 && byte < 0x7F) || byte == 0x0D || byte == 0x0A;
-}
-
 // A string from `from` to its terminator at `end`: text, ended by a 00, an
 // 04 or a character with bit 7 set.
 bool IsString(const Workspace& ws, std::uint16_t from, std::uint16_t end) {
@@ -108,11 +105,11 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
     EvidenceList found;
     for (const Instruction& call : context.facts.code) {
         const auto after = static_cast<std::uint16_t>(call.address + call.length);
-        if (call.flow != Flow::Call || !WalkedIntoData(context, after)) {
+        if (call.flow != FlowKind::Call || !WalkedIntoData(context, after)) {
             continue;
         }
-        const std::string site = MnemonicOf(call.opcode) + " " + HexText(call.target, 4) + " at " +
-                                 HexText(call.address, 4);
+        const std::string site = std::string(MnemonicName(call.opcode)) + " " +
+                                 HexText(call.target, 4) + " at " + HexText(call.address, 4);
         const std::string shape = ReturnAddressShape(context.ws, call.target);
         if (shape.empty()) {
             GuessResume(context, call, 3, {"a bad opcode stop follows " + site, "", ""}, found);
@@ -132,7 +129,7 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
             AddEvidence(context, static_cast<std::uint16_t>(end + 1), 10,
                         {Joined(member, ", ", routine), member,
                          Joined(HexText(call.target, 4), ", ", routine)},
-                        found, 0x39);
+                        found, kRts);
             continue;
         }
         const std::string routine = "a routine that takes its return address (" + shape + ")";

@@ -14,10 +14,6 @@ constexpr int kLongestName = 12;
 
 enum class NameEnd : std::uint8_t { HighBit, Zero };
 
-bool IsPrintable(std::uint8_t byte) {
-    return byte >= 0x20 && byte < 0x7F;
-}
-
 // The bytes of the name at `at`, its end included, or 0 when none is there.
 int NameLength(const Workspace& ws, std::uint16_t at, NameEnd end) {
     for (int k = 0; k < kLongestName && at + k < kMemorySize; ++k) {

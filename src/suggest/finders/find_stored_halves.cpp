@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "suggest/facts/opcodes.h"
 #include "suggest/finders/finders.h"
 #include "support/hex.h"
 
@@ -27,28 +28,29 @@ struct Halves {
 bool Step(const Workspace& ws, const Instruction& ins, Halves& h) {
     const std::uint8_t operand = ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1));
     switch (ins.opcode) {
-        case 0x86:  // LDA A #
+        case kLdaAImmediate:
             h.a = operand;
             return true;
-        case 0xC6:  // LDA B #
+        case kLdaBImmediate:
             h.b = operand;
             return true;
-        case 0x97:  // STA A direct, extended
-        case 0xB7:
-        case 0xD7:  // STA B direct, extended
-        case 0xF7: {
-            const int value = ins.opcode < 0xC0 ? h.a : h.b;
+        case kStaADirect:
+        case kStaAExtended:
+        case kStaBDirect:
+        case kStaBExtended: {
+            const bool fromA = ins.opcode == kStaADirect || ins.opcode == kStaAExtended;
+            const int value = fromA ? h.a : h.b;
             if (value >= 0) {
                 h.stored[ins.data] = static_cast<std::uint8_t>(value);
                 h.lastStore = ins.address;
             }
             return true;
         }
-        case 0xCE:  // LDX #, STX, INX, DEX: X, not A or B
-        case 0xDF:
-        case 0xFF:
-        case 0x08:
-        case 0x09:
+        case kLdxImmediate:  // LDX #, STX, INX, DEX: X, not A or B
+        case kStxDirect:
+        case kStxExtended:
+        case kInx:
+        case kDex:
             return true;
         default:
             return false;
@@ -72,7 +74,7 @@ EvidenceList FindAddressesStoredByHalves(FinderContext& context) {
     EvidenceList found;
     const std::vector<Instruction>& code = context.facts.code;
     for (std::size_t i = 0; i < code.size(); ++i) {
-        if (code[i].opcode != 0x86 && code[i].opcode != 0xC6) {
+        if (code[i].opcode != kLdaAImmediate && code[i].opcode != kLdaBImmediate) {
             continue;
         }
         Halves h;
@@ -93,7 +95,7 @@ EvidenceList FindAddressesStoredByHalves(FinderContext& context) {
             evidence.target = word;
             evidence.kind = EvidenceKind::LoadedIntoX;
             evidence.besideDoubtful = true;
-            evidence.loneEnd = 0x3B;
+            evidence.loneEnd = kRti;
             evidence.strength = 7;
             evidence.rule = RuleByShape(TrialFrom(context.bench, word));
             evidence.text = HexText(word, 4) + " stored a byte at a time in " + HexText(slot, 4) +

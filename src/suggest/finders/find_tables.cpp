@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "suggest/facts/opcodes.h"
 #include "suggest/finders/table_runs.h"
 #include "support/hex.h"
 
@@ -39,10 +40,6 @@ void ScanRuns(FinderContext& context, int stride, int phase, EntryAt entryAt, Em
         run.entries.push_back(entry);
     }
     close();
-}
-
-bool IsTextByte(std::uint8_t byte) {
-    return (byte >= 0x20 && byte < 0x7F) || byte == 0x0D || byte == 0x0A;
 }
 
 // A run of BRAs whose offsets are all characters, with text going on after it.
@@ -90,7 +87,8 @@ EvidenceList FindJumpTables(FinderContext& context) {
             [&](std::uint16_t record, Entry& entry) {
                 entry.target = WordAt(context.ws, static_cast<std::uint16_t>(record + 1));
                 entry.kind = KindOfTarget(context, entry.target);
-                return ByteAt(context.ws, record) == 0x7E && entry.kind != TargetKind::NotCode;
+                return ByteAt(context.ws, record) == kJmpExtended &&
+                       entry.kind != TargetKind::NotCode;
             },
             [&](const Run& whole) {
                 // Entered at the address that the code names, not before it.
@@ -130,7 +128,7 @@ EvidenceList FindBranchTables(FinderContext& context) {
                 const std::uint8_t offset =
                     ByteAt(context.ws, static_cast<std::uint16_t>(record + 1));
                 entry.target = static_cast<std::uint16_t>(record + 2 + SignExtend(offset));
-                if (ByteAt(context.ws, record) != 0x20) {
+                if (ByteAt(context.ws, record) != kBra) {
                     return false;
                 }
                 entry.kind = KindOfTarget(context, entry.target);

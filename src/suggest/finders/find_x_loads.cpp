@@ -4,6 +4,7 @@
 // bytes through X says that it points at data.
 
 #include "analysis/opcode_table.h"
+#include "suggest/facts/opcodes.h"
 #include "suggest/finders/finders.h"
 #include "support/hex.h"
 
@@ -20,23 +21,16 @@ struct XUse {
     const Instruction* at = nullptr;
 };
 
+// LDX, INX, DEX, TSX.
 bool ChangesX(std::uint8_t opcode) {
-    switch (opcode) {
-        case 0xCE:  // LDX #
-        case 0xDE:  // LDX direct
-        case 0xEE:  // LDX n,X
-        case 0xFE:  // LDX extended
-        case 0x08:  // INX
-        case 0x09:  // DEX
-        case 0x30:  // TSX
-            return true;
-        default:
-            return false;
-    }
+    const XEffect x = XEffectOf(opcode);
+    return x == XEffect::Load || x == XEffect::Increment || x == XEffect::Decrement ||
+           x == XEffect::FromStack;
 }
 
-bool StoresX(std::uint8_t opcode) {
-    return opcode == 0xDF || opcode == 0xFF;
+// STX to a direct or extended address.
+bool StoresX(const Instruction& ins) {
+    return XEffectOf(ins.opcode) == XEffect::Store && ins.hasData;
 }
 
 // What the straight-line code after the LDX # at `index` does with X first.
@@ -48,17 +42,17 @@ XUse FirstUseOfX(const Workspace& ws, const std::vector<Instruction>& code, std:
             return {};
         }
         const bool offsetZero = ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1)) == 0;
-        if (ins.flow == Flow::JumpIndexed) {
+        if (ins.flow == FlowKind::JumpIndexed) {
             return offsetZero ? XUse{Use::Jump, &ins} : XUse{};
         }
-        if (ins.flow == Flow::CallIndexed) {
+        if (ins.flow == FlowKind::CallIndexed) {
             return offsetZero ? XUse{Use::Call, &ins} : XUse{};
         }
-        if (StoresX(ins.opcode)) {
+        if (StoresX(ins)) {
             return {Use::Store, &ins};
         }
         if (ChangesX(ins.opcode) || ClassOf(ins.opcode) == AddrClass::Indexed ||
-            !FallsThrough(ins.flow) || ins.flow == Flow::Call) {
+            !FallsThrough(ins.flow) || ins.flow == FlowKind::Call) {
             return {};
         }
         expected = static_cast<std::uint32_t>(ins.address) + ins.length;
@@ -72,7 +66,7 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
     EvidenceList found;
     const std::vector<Instruction>& code = context.facts.code;
     for (std::size_t i = 0; i < code.size(); ++i) {
-        if (code[i].opcode != 0xCE) {
+        if (code[i].opcode != kLdxImmediate) {
             continue;
         }
         const std::uint16_t value =
@@ -88,7 +82,7 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
         evidence.target = value;
         evidence.kind = EvidenceKind::LoadedIntoX;
         evidence.besideDoubtful = true;  // the code names the entry itself
-        evidence.loneEnd = 0x3B;
+        evidence.loneEnd = kRti;
         const std::string load =
             "LDX #" + HexText(value, 4) + " at " + HexText(code[i].address, 4) + ", then ";
         const std::string where = " at " + HexText(use.at->address, 4);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "suggest/facts/opcodes.h"
+
 namespace dadaze::suggest {
 
 namespace {
@@ -65,7 +67,7 @@ TargetKind KindOfTarget(FinderContext& context, std::uint16_t target) {
 
 bool IsLoneRti(FinderContext& context, std::uint16_t address) {
     return StateAt(context.ws, address) == AddressState::Loaded &&
-           ByteAt(context.ws, address) == 0x3B && TrialFrom(context.bench, address).plausible;
+           ByteAt(context.ws, address) == kRti && TrialFrom(context.bench, address).plausible;
 }
 
 EntryRule RuleByShape(const TrialResult& result) {

@@ -72,7 +72,7 @@ std::string ReaderText(const FinderContext& context, const Reference* ref,
         text += ", " + DescribeReference(context.ws, *ref) + " (+4)";
     }
     if (dispatch != nullptr) {
-        text += ", " + MnemonicOf(dispatch->opcode) + " " +
+        text += ", " + std::string(MnemonicName(dispatch->opcode)) + " " +
                 HexText(ByteAt(context.ws, static_cast<std::uint16_t>(dispatch->address + 1)), 2) +
                 ",X at " + HexText(dispatch->address, 4) + " (+2)";
     }
@@ -115,7 +115,8 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         // under such a walk does.
         evidence.besideDoubtful = ref != nullptr;
         if (dispatch != nullptr) {
-            evidence.rule = dispatch->flow == Flow::CallIndexed ? EntryRule::Subr : EntryRule::Code;
+            evidence.rule =
+                dispatch->flow == FlowKind::CallIndexed ? EntryRule::Subr : EntryRule::Code;
         } else {
             evidence.rule = RuleByShape(TrialFrom(context.bench, e.target));
         }

@@ -24,27 +24,6 @@ constexpr int kTextWindow = 8;
 // Bytes from the candidate in which its opening lies.
 constexpr int kNearStart = 16;
 
-// Printable ASCII, and the CR and LF that start and end lines of text.
-bool IsTextByte(std::uint8_t byte) {
-    return (byte >= 0x20 && byte < 0x7F) || byte == 0x0D || byte == 0x0A;
-}
-
-// Instructions that ROM code rarely holds but that text and tables decode
-// to: CR and LF are SEC and CLV, "?" is SWI, ">" is WAI.
-bool IsOdd(std::uint8_t opcode) {
-    switch (opcode) {
-        case 0x06:  // TAP
-        case 0x07:  // TPA
-        case 0x0A:  // CLV
-        case 0x0B:  // SEV
-        case 0x3E:  // WAI
-        case 0x3F:  // SWI
-            return true;
-        default:
-            return false;
-    }
-}
-
 AddressState BaselineAt(const TrialBench& bench, std::uint16_t address) {
     return bench.baseline[address];
 }
@@ -127,7 +106,8 @@ bool QuickReject(TrialBench& bench, std::uint16_t start, bool besideDoubtful, bo
             (ins.relative && StateAt(ws, ins.target) == AddressState::Unloaded)) {
             return true;
         }
-        if (!FallsThrough(ins.flow) || (ins.flow == Flow::Call && MayTakeInlineData(bench, ins))) {
+        if (!FallsThrough(ins.flow) ||
+            (ins.flow == FlowKind::Call && MayTakeInlineData(bench, ins))) {
             return false;
         }
         a = static_cast<std::uint16_t>(a + ins.length);
@@ -197,7 +177,7 @@ bool JudgeTarget(Judge& judge, const Instruction& ins) {
     }
     // A BSR to a known subroutine is a call like a JSR to it.
     const bool callsSubroutine =
-        ins.flow == Flow::Call && BaselineAt(bench, ins.target) == AddressState::SubrEntry;
+        ins.flow == FlowKind::Call && BaselineAt(bench, ins.target) == AddressState::SubrEntry;
     if (ins.relative && !callsSubroutine) {
         ++r.branchLinks;
     } else if (IsLabelled(BaselineAt(bench, ins.target))) {
@@ -221,7 +201,7 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     }
     if (FallsThrough(ins.flow)) {
         const auto next = static_cast<std::uint16_t>(a + ins.length);
-        const bool intoData = ins.flow == Flow::Call && bench.sealed[next];
+        const bool intoData = ins.flow == FlowKind::Call && bench.sealed[next];
         if (!intoData && !LandsOnCode(judge, next)) {
             return Fail(judge, next);
         }
@@ -233,13 +213,18 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     if (ins.hasData && bench.facts->dataUsed[ins.data]) {
         ++r.dataLinks;
     }
-    if (IsOdd(ins.opcode) || IsDeadTest(ws, ins)) {
+    // What ROM code rarely holds but text and tables decode to: the table's
+    // rare instructions (LF decodes to CLV, "?" to SWI, ">" to WAI; CR
+    // decodes to SEC, which is not one of them), and tests whose outcome
+    // nothing reads.
+    if (IsRare(ins.opcode) || IsDeadTest(ws, ins)) {
         ++r.odd;
         const int from = static_cast<std::uint16_t>(a - judge.start);
         r.oddNearStart += from < kNearStart ? 1 : 0;
     }
-    r.returns = r.returns || ins.opcode == 0x39;
-    r.returnsFromInterrupt = r.returnsFromInterrupt || ins.opcode == 0x3B;
+    const StackEffect stack = StackEffectOf(ins.opcode);
+    r.returns = r.returns || stack == StackEffect::Return;
+    r.returnsFromInterrupt = r.returnsFromInterrupt || stack == StackEffect::ReturnFromInterrupt;
     ++r.instructions;
     r.bytes += ins.length;
     CountText(judge, ins);
@@ -285,8 +270,7 @@ TrialResult JudgeTrial(TrialBench& bench, std::uint16_t start,
             if (judge.result.plausible) {
                 JudgeInstruction(judge, a);
             }
-            const std::uint8_t opcode = ByteAt(*bench.ws, a);
-            if (opcode == 0xBD || opcode == 0x8D) {
+            if (FlowKindOf(ByteAt(*bench.ws, a)) == FlowKind::Call) {
                 calls.push_back(a);
             }
         }
