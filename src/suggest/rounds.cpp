@@ -32,7 +32,7 @@ EvidenceList GatherEvidence(const Workspace& ws, const CodeFacts& facts, TrialBe
     FinderContext context = MakeFinderContext(ws, facts, bench);
     EvidenceList all;
     for (EvidenceList (*finder)(FinderContext&) :
-         {FindAddressTables, FindJumpTables, FindBranchTables, FindAddressesLoadedIntoX,
+         {FindAddressTables, FindInstructionTables, FindAddressesLoadedIntoX,
           FindAddressesStoredByHalves, FindInlineDataAfterCalls, FindCodeAfterFlowEnds}) {
         EvidenceList found = finder(context);
         all.insert(all.end(), found.begin(), found.end());

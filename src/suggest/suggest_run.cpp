@@ -25,11 +25,6 @@ namespace dadaze::suggest {
 
 namespace {
 
-constexpr int kExitClean = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitSourceErrors = 2;
-constexpr int kExitNoCommandFile = 3;
-
 constexpr std::string_view kUsage =
     "Usage: dadaze-suggest [--] Command_File\n"
     "Reads a dadaze command file, loads and traces it as dadaze does, and writes it to\n"

@@ -6,6 +6,7 @@
 
 #include "commandfile/command_reader.h"
 #include "commandfile/directives.h"
+#include "suggest/facts/code_facts.h"
 #include "suggest/facts/decode.h"
 #include "suggest/text/diagnose.h"
 #include "support/hex.h"
@@ -34,20 +35,6 @@ std::string AddressList(const std::set<std::uint16_t>& addresses) {
 
 bool Unloaded(const Workspace& ws, std::uint16_t address) {
     return StateAt(ws, address) == AddressState::Unloaded;
-}
-
-// Every entry point of the run: the defined vectors, the CODE and SUBR entries.
-std::vector<std::uint16_t> EntryPoints(const Workspace& ws) {
-    std::vector<std::uint16_t> entries;
-    for (const Vector vector : kVectors) {
-        const VectorSlot& slot = SlotOf(ws, vector);
-        if (slot.state == VectorState::Defined) {
-            entries.push_back(slot.address);
-        }
-    }
-    entries.insert(entries.end(), ws.codeList.begin(), ws.codeList.begin() + ws.codeCount);
-    entries.insert(entries.end(), ws.subrList.begin(), ws.subrList.begin() + ws.subrCount);
-    return entries;
 }
 
 bool AnyLoaded(const Workspace& ws) {

@@ -67,19 +67,6 @@ void MarkDoubtfulChain(const Workspace& ws, Instruction stop, CodeFacts& facts) 
     }
 }
 
-// The entry points that dadaze traces from: vectors, CODE and SUBR entries.
-std::vector<std::uint16_t> Roots(const Workspace& ws) {
-    std::vector<std::uint16_t> roots;
-    for (const VectorSlot& slot : ws.vectorSlots) {
-        if (slot.state == VectorState::Defined) {
-            roots.push_back(slot.address);
-        }
-    }
-    roots.insert(roots.end(), ws.codeList.begin(), ws.codeList.begin() + ws.codeCount);
-    roots.insert(roots.end(), ws.subrList.begin(), ws.subrList.begin() + ws.subrCount);
-    return roots;
-}
-
 // The routines that take inline data, found as the calls to them are met.
 struct InlineRoutines {
     std::vector<std::int8_t> takesData = std::vector<std::int8_t>(kMemorySize, -1);
@@ -114,7 +101,7 @@ bool InlineDataEnd(const Workspace& ws, InlineRoutines& routines, const Instruct
 void MarkUnsoundDoubtful(const Workspace& ws, InlineRoutines& routines,
                          std::vector<bool>& doubtful) {
     std::vector<bool> sound(kMemorySize, false);
-    std::vector<std::uint16_t> work = Roots(ws);
+    std::vector<std::uint16_t> work = EntryPoints(ws);
     while (!work.empty()) {
         const std::uint16_t a = work.back();
         work.pop_back();
@@ -228,6 +215,19 @@ CodeFacts GatherCodeFacts(const Workspace& ws) {
         facts.code.push_back(ins);
     }
     return facts;
+}
+
+std::vector<std::uint16_t> EntryPoints(const Workspace& ws) {
+    std::vector<std::uint16_t> entries;
+    for (const Vector vector : kVectors) {
+        const VectorSlot& slot = SlotOf(ws, vector);
+        if (slot.state == VectorState::Defined) {
+            entries.push_back(slot.address);
+        }
+    }
+    entries.insert(entries.end(), ws.codeList.begin(), ws.codeList.begin() + ws.codeCount);
+    entries.insert(entries.end(), ws.subrList.begin(), ws.subrList.begin() + ws.subrCount);
+    return entries;
 }
 
 bool IsSoundCode(const Workspace& ws, const CodeFacts& facts, std::uint16_t address) {

@@ -32,6 +32,10 @@ struct CodeFacts {
 
 CodeFacts GatherCodeFacts(const Workspace& ws);
 
+// The entry points that dadaze traces from: the defined vectors, then the
+// CODE and SUBR entries.
+std::vector<std::uint16_t> EntryPoints(const Workspace& ws);
+
 // Whether the address starts a traced instruction that is not doubtful.
 bool IsSoundCode(const Workspace& ws, const CodeFacts& facts, std::uint16_t address);
 

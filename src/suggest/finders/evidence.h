@@ -1,10 +1,11 @@
 #pragma once
-// What a finder hands to the weighing: one piece of evidence that an address
-// starts code, how strong it is, and the words that say so on the comment
-// line.
+// The evidence that a finder hands to the weighing: that an address starts
+// code, how strong that is, and the words that say so on the comment line.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dadaze::suggest {
@@ -19,14 +20,31 @@ enum class EvidenceKind : std::uint8_t {
     LoadedIntoX,   // an immediate address (into X, or a byte at a time), then stored or jumped
                    // through
     InlineData,    // the code after the inline data that a call passes
-    AfterFlowEnd,  // untraced bytes right after the end of a path
+    AfterFlowEnd,  // untraced bytes right after the end of a path; the last kind
 };
+
+// How many kinds there are, for arrays with a slot per kind.
+inline constexpr std::size_t kEvidenceKindCount =
+    static_cast<std::size_t>(EvidenceKind::AfterFlowEnd) + 1;
+
+// Words of evidence with the points that each piece of them is worth, so
+// that a number is written once: each piece is followed by its points,
+// "(+4)", the pieces are joined by ", ", and `points` is their sum.
+struct Scored {
+    std::string text;
+    int points = 0;
+};
+
+// Appends a piece: "LDX #FF06 at FE2C" worth 4 gives ", LDX #FF06 at FE2C (+4)".
+void AddPiece(Scored& scored, std::string_view words, int points);
+// The words as one piece.
+Scored Piece(std::string_view words, int points);
 
 struct Evidence {
     std::uint16_t target = 0;
     EntryRule rule = EntryRule::Code;
     EvidenceKind kind = EvidenceKind::AfterFlowEnd;
-    int strength = 0;
+    int strength = 0;  // the points of `text`
     // Judge the target's trial with the doubtful instructions set aside.
     bool besideDoubtful = false;
     // An opcode that is code enough on its own here (39 RTS, 3B RTI), or 0:
@@ -45,5 +63,8 @@ struct Evidence {
 };
 
 using EvidenceList = std::vector<Evidence>;
+
+// The evidence's strength and text: the scored pieces.
+void SetScore(Evidence& evidence, const Scored& scored);
 
 }  // namespace dadaze::suggest

@@ -11,6 +11,9 @@ namespace dadaze::suggest {
 namespace {
 
 constexpr int kRoutineLength = 6;  // instructions, at least, of a routine's shape
+// Code after a flow end is weak evidence on its own; a routine's shape adds to it.
+constexpr int kFlowEndPoints = 3;
+constexpr int kRoutineShapePoints = 2;
 
 // A routine's shape: it calls traced subroutines, returns with RTS and
 // holds nothing that text or tables decode to but code rarely does. Data
@@ -47,14 +50,14 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
         Evidence evidence;
         evidence.target = next;
         evidence.kind = EvidenceKind::AfterFlowEnd;
-        evidence.strength = 3;
         evidence.rule = RuleByShape(trial);
-        evidence.text = "follows the " + std::string(MnemonicName(ins.opcode)) + " at " +
-                        HexText(ins.address, 4) + " (+3)";
+        Scored why = Piece("follows the " + std::string(MnemonicName(ins.opcode)) + " at " +
+                               HexText(ins.address, 4),
+                           kFlowEndPoints);
         if (HasRoutineShape(trial)) {
-            evidence.strength += 2;
-            evidence.text += ", a routine that calls known ones and returns (+2)";
+            AddPiece(why, "a routine that calls known ones and returns", kRoutineShapePoints);
         }
+        SetScore(evidence, why);
         found.push_back(evidence);
     }
     return found;

@@ -18,6 +18,12 @@ namespace {
 
 constexpr int kDataReach = 256;  // bytes of inline data at most
 constexpr int kGuessReach = 64;  // bytes searched when the terminator is not known
+// The routine's own test tells where the data ends: enough on its own.
+constexpr int kKnownEndPoints = 10;
+// The routine takes its return address, but where the data ends is guessed.
+constexpr int kGuessedEndPoints = 6;
+// Nothing is known of the routine but that the trace stopped after its call.
+constexpr int kBadOpcodeStopPoints = 3;
 
 // Whether the trace took the bytes after the call for code and stopped.
 bool WalkedIntoData(const FinderContext& context, std::uint16_t after) {
@@ -38,22 +44,20 @@ std::string Joined(std::string first, std::string_view glue, std::string_view se
     return first.append(glue).append(second);
 }
 
-void AddEvidence(FinderContext& context, std::uint16_t resume, int strength, const SiteText& text,
+void AddEvidence(FinderContext& context, std::uint16_t resume, int points, const SiteText& text,
                  EvidenceList& found, std::uint8_t loneEnd = 0) {
     if (StateAt(context.ws, resume) != AddressState::Loaded) {
         return;
     }
-    const std::string weight = " (+" + std::to_string(strength) + ")";
     Evidence evidence;
     evidence.target = resume;
     evidence.kind = EvidenceKind::InlineData;
-    evidence.strength = strength;
     evidence.besideDoubtful = true;
     evidence.loneEnd = loneEnd;
-    evidence.text = text.whole + weight;
+    SetScore(evidence, Piece(text.whole, points));
     if (!text.group.empty()) {
         evidence.member = text.member;
-        evidence.group = "call sites of " + text.group + weight;
+        evidence.group = Piece("call sites of " + text.group, points).text;
     }
     found.push_back(evidence);
 }
@@ -74,7 +78,7 @@ bool IsString(const Workspace& ws, std::uint16_t from, std::uint16_t end) {
 // where plausible code begins. Only strings are passed over so: inline data
 // of other kinds is a table or parameters, whose end no usual terminator
 // tells.
-void GuessResume(FinderContext& context, const Instruction& call, int strength, const SiteText& why,
+void GuessResume(FinderContext& context, const Instruction& call, int points, const SiteText& why,
                  EvidenceList& found) {
     auto from = static_cast<std::uint16_t>(call.address + call.length);
     for (int tries = 0; tries < kGuessReach; ++tries) {
@@ -90,7 +94,7 @@ void GuessResume(FinderContext& context, const Instruction& call, int strength, 
                                         HexText(ByteAt(context.ws, end), 2) + " at " +
                                         HexText(end, 4);
             AddEvidence(
-                context, resume, strength,
+                context, resume, points,
                 {Joined(why.whole, "; ", resumes), Joined(why.member, ", ", resumes), why.group},
                 found);
             return;
@@ -112,7 +116,8 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
                                  HexText(call.target, 4) + " at " + HexText(call.address, 4);
         const std::string shape = ReturnAddressShape(context.ws, call.target);
         if (shape.empty()) {
-            GuessResume(context, call, 3, {"a bad opcode stop follows " + site, "", ""}, found);
+            GuessResume(context, call, kBadOpcodeStopPoints,
+                        {"a bad opcode stop follows " + site, "", ""}, found);
             continue;
         }
         const InlineLayout layout = LayoutOf(context.ws, call.target);
@@ -126,14 +131,14 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
             // The routine's own test says where the data ends: enough on its
             // own where the trial shows code there, even a lone RTS (a
             // routine that prints a message and returns).
-            AddEvidence(context, static_cast<std::uint16_t>(end + 1), 10,
+            AddEvidence(context, static_cast<std::uint16_t>(end + 1), kKnownEndPoints,
                         {Joined(member, ", ", routine), member,
                          Joined(HexText(call.target, 4), ", ", routine)},
                         found, kRts);
             continue;
         }
         const std::string routine = "a routine that takes its return address (" + shape + ")";
-        GuessResume(context, call, 6,
+        GuessResume(context, call, kGuessedEndPoints,
                     {Joined(site, " calls ", routine), "after " + site,
                      Joined(HexText(call.target, 4), ", ", routine)},
                     found);

@@ -14,6 +14,8 @@ namespace dadaze::suggest {
 namespace {
 
 constexpr int kWindow = 8;  // instructions followed from a load on
+// As much as LDX # then STX of the address.
+constexpr int kStoredPoints = 7;
 
 // What is known of A and B, and what was stored from them, along a path.
 struct Halves {
@@ -96,11 +98,11 @@ EvidenceList FindAddressesStoredByHalves(FinderContext& context) {
             evidence.kind = EvidenceKind::LoadedIntoX;
             evidence.besideDoubtful = true;
             evidence.loneEnd = kRti;
-            evidence.strength = 7;
             evidence.rule = RuleByShape(TrialFrom(context.bench, word));
-            evidence.text = HexText(word, 4) + " stored a byte at a time in " + HexText(slot, 4) +
-                            " at " + HexText(code[i].address, 4) + "-" + HexText(h.lastStore, 4) +
-                            " (+7)";
+            SetScore(evidence,
+                     Piece(HexText(word, 4) + " stored a byte at a time in " + HexText(slot, 4) +
+                               " at " + HexText(code[i].address, 4) + "-" + HexText(h.lastStore, 4),
+                           kStoredPoints));
             found.push_back(evidence);
         }
     }

@@ -1,5 +1,5 @@
-// Tables: runs of words, of records that hold a word, of JMP instructions and
-// of BRA instructions, in untraced bytes, whose targets are code.
+// Tables in untraced bytes whose targets are code: runs of words, of records
+// that hold a word, of JMP instructions and of BRA instructions.
 
 #include <algorithm>
 #include <string>
@@ -53,6 +53,75 @@ bool InsideText(const Workspace& ws, const Run& run) {
     return StateAt(ws, after) != AddressState::Unloaded && IsTextByte(ByteAt(ws, after));
 }
 
+// A table of one instruction over and over, each entry a way into code:
+// JMP extended or BRA.
+struct InstructionTable {
+    std::uint8_t opcode;
+    EvidenceKind kind;
+    int points;  // what the run is worth before its count
+    // BRA is a blank: spaced letters ("A B C D") make runs of it, so such a
+    // table must be named by the code, be three entries long, and be jumped
+    // into through X where it might be text.
+    bool readsAsText;
+};
+
+constexpr InstructionTable kInstructionTables[] = {
+    {kJmpExtended, EvidenceKind::JumpTable, 5, false},
+    {kBra, EvidenceKind::BranchTable, 3, true},
+};
+
+// Whether the run, entered where the code names it, is a table to go by.
+bool Convinces(const FinderContext& context, const InstructionTable& table, const Run& run,
+               const Reference* ref) {
+    const std::size_t n = run.entries.size();
+    if (n == 0 || PointsIntoItself(run)) {
+        return false;
+    }
+    if (!table.readsAsText) {
+        return n >= 3 || ref != nullptr;
+    }
+    return n >= 3 && ref != nullptr &&
+           (!InsideText(context.ws, run) || FindDispatchAfter(context.facts, ref->at) != nullptr);
+}
+
+void FindInstructionTable(FinderContext& context, const InstructionTable& table,
+                          EvidenceList& found) {
+    const int stride = LengthOf(table.opcode);
+    const std::string name(MnemonicName(table.opcode));
+    for (int phase = 0; phase < stride; ++phase) {
+        ScanRuns(
+            context, stride, phase,
+            [&](std::uint16_t record, Entry& entry) {
+                if (ByteAt(context.ws, record) != table.opcode) {
+                    return false;
+                }
+                entry.target = DecodeAt(context.ws, record).target;
+                entry.kind = KindOfTarget(context, entry.target);
+                return entry.kind != TargetKind::NotCode;
+            },
+            [&](const Run& whole) {
+                // Entered at the address that the code names, not before it.
+                const TableRun named = MakeTableRun(context, whole, {0, name.c_str(), false});
+                const Run& run = named.run;
+                if (!Convinces(context, table, run, named.ref)) {
+                    return;
+                }
+                const int n = static_cast<int>(run.entries.size());
+                Scored of =
+                    TablePiece("of " + std::to_string(n) + " " + name + "s", run, table.points);
+                AddReaderPieces(of, context, named.ref, nullptr);
+                for (int i = 0; i < n; ++i) {
+                    Evidence evidence;
+                    evidence.target = run.entries[static_cast<std::size_t>(i)].record;
+                    evidence.kind = table.kind;
+                    evidence.textLike = table.readsAsText;
+                    SetTableEntry(evidence, i, of);
+                    found.push_back(evidence);
+                }
+            });
+    }
+}
+
 }  // namespace
 
 EvidenceList FindAddressTables(FinderContext& context) {
@@ -79,91 +148,10 @@ EvidenceList FindAddressTables(FinderContext& context) {
     return found;
 }
 
-EvidenceList FindJumpTables(FinderContext& context) {
+EvidenceList FindInstructionTables(FinderContext& context) {
     EvidenceList found;
-    for (int phase = 0; phase < 3; ++phase) {
-        ScanRuns(
-            context, 3, phase,
-            [&](std::uint16_t record, Entry& entry) {
-                entry.target = WordAt(context.ws, static_cast<std::uint16_t>(record + 1));
-                entry.kind = KindOfTarget(context, entry.target);
-                return ByteAt(context.ws, record) == kJmpExtended &&
-                       entry.kind != TargetKind::NotCode;
-            },
-            [&](const Run& whole) {
-                // Entered at the address that the code names, not before it.
-                const TableRun table = MakeTableRun(context, whole, {0, "JMP", false});
-                const Run& run = table.run;
-                const Reference* ref = table.ref;
-                const int n = static_cast<int>(run.entries.size());
-                if (n == 0 || PointsIntoItself(run) || (n < 3 && ref == nullptr)) {
-                    return;
-                }
-                const int strength = 5 + CountStrength(run) + (ref != nullptr ? 4 : 0);
-                const std::string of = " of " + std::to_string(n) + " JMPs at " +
-                                       HexText(RunStart(run), 4) + " (+" +
-                                       std::to_string(5 + CountStrength(run)) + ")" +
-                                       ReaderText(context, ref, nullptr);
-                for (int i = 0; i < n; ++i) {
-                    Evidence evidence;
-                    evidence.target = run.entries[static_cast<std::size_t>(i)].record;
-                    evidence.kind = EvidenceKind::JumpTable;
-                    evidence.strength = strength;
-                    evidence.member = "entry " + std::to_string(i + 1);
-                    evidence.text = evidence.member + of;
-                    evidence.group = "entries" + of;
-                    found.push_back(evidence);
-                }
-            });
-    }
-    return found;
-}
-
-EvidenceList FindBranchTables(FinderContext& context) {
-    EvidenceList found;
-    for (int phase = 0; phase < 2; ++phase) {
-        ScanRuns(
-            context, 2, phase,
-            [&](std::uint16_t record, Entry& entry) {
-                const std::uint8_t offset =
-                    ByteAt(context.ws, static_cast<std::uint16_t>(record + 1));
-                entry.target = static_cast<std::uint16_t>(record + 2 + SignExtend(offset));
-                if (ByteAt(context.ws, record) != kBra) {
-                    return false;
-                }
-                entry.kind = KindOfTarget(context, entry.target);
-                return entry.kind != TargetKind::NotCode;
-            },
-            [&](const Run& whole) {
-                const TableRun table = MakeTableRun(context, whole, {0, "BRA", false});
-                const Run& run = table.run;
-                const Reference* ref = table.ref;
-                const int n = static_cast<int>(run.entries.size());
-                // BRA is a blank: spaced letters ("A B C D") make such runs,
-                // so a table must be named by the code, and jumped into
-                // through X where it might be text.
-                if (n < 3 || PointsIntoItself(run) || ref == nullptr ||
-                    (InsideText(context.ws, run) &&
-                     FindDispatchAfter(context.facts, ref->at) == nullptr)) {
-                    return;
-                }
-                const int strength = 3 + CountStrength(run) + 4;
-                const std::string of = " of " + std::to_string(n) + " BRAs at " +
-                                       HexText(RunStart(run), 4) + " (+" +
-                                       std::to_string(3 + CountStrength(run)) + ")" +
-                                       ReaderText(context, ref, nullptr);
-                for (int i = 0; i < n; ++i) {
-                    Evidence evidence;
-                    evidence.target = run.entries[static_cast<std::size_t>(i)].record;
-                    evidence.kind = EvidenceKind::BranchTable;
-                    evidence.textLike = true;
-                    evidence.strength = strength;
-                    evidence.member = "entry " + std::to_string(i + 1);
-                    evidence.text = evidence.member + of;
-                    evidence.group = "entries" + of;
-                    found.push_back(evidence);
-                }
-            });
+    for (const InstructionTable& table : kInstructionTables) {
+        FindInstructionTable(context, table, found);
     }
     return found;
 }

@@ -13,6 +13,10 @@ namespace dadaze::suggest {
 namespace {
 
 constexpr int kReach = 12;  // instructions followed after the LDX #
+// An address stored in RAM is a vector that reset fills; one that the code
+// calls or jumps through is an entry point for certain.
+constexpr int kStoredPoints = 7;
+constexpr int kUsedPoints = 8;
 
 enum class Use : std::uint8_t { None, Jump, Call, Store };
 
@@ -87,16 +91,13 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
             "LDX #" + HexText(value, 4) + " at " + HexText(code[i].address, 4) + ", then ";
         const std::string where = " at " + HexText(use.at->address, 4);
         if (use.use == Use::Store) {
-            evidence.strength = 7;
             evidence.rule = RuleByShape(TrialFrom(context.bench, value));
-            const std::uint16_t slot = use.at->data;
-            evidence.text = load + "STX " + HexText(slot, 4);
-            evidence.text += where + " (+7)";
+            SetScore(evidence,
+                     Piece(load + "STX " + HexText(use.at->data, 4) + where, kStoredPoints));
         } else {
-            evidence.strength = 8;
             evidence.rule = use.use == Use::Call ? EntryRule::Subr : EntryRule::Code;
-            evidence.text = load + (use.use == Use::Call ? "JSR" : "JMP");
-            evidence.text += " 00,X" + where + " (+8)";
+            const char* through = use.use == Use::Call ? "JSR" : "JMP";
+            SetScore(evidence, Piece(load + through + " 00,X" + where, kUsedPoints));
         }
         found.push_back(evidence);
     }

@@ -55,10 +55,9 @@ inline int NextUntraced(const FinderContext& context, int from, int stride) {
 // Runs of words, of records holding a word, or of names (ended by bit 7
 // or by 00) each followed by a word, whose targets are code.
 EvidenceList FindAddressTables(FinderContext& context);
-// Runs of JMP extended instructions whose targets are code.
-EvidenceList FindJumpTables(FinderContext& context);
-// Runs of BRA instructions whose targets are code.
-EvidenceList FindBranchTables(FinderContext& context);
+// Runs of JMP extended instructions, then runs of BRA instructions, whose
+// targets are code.
+EvidenceList FindInstructionTables(FinderContext& context);
 // LDX # of a code address, then stored or called or jumped through.
 EvidenceList FindAddressesLoadedIntoX(FinderContext& context);
 // A code address loaded a byte at a time into A and B and stored in RAM.

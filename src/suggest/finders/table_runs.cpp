@@ -9,7 +9,9 @@ namespace dadaze::suggest {
 
 namespace {
 
-constexpr int kLongTable = 6;  // entries beyond this add no strength
+constexpr int kLongTable = 6;  // entries beyond this add no points
+// A run of words or records that point at code.
+constexpr int kAddressTablePoints = 2;
 
 std::uint32_t RunEnd(const Run& run) {
     return static_cast<std::uint32_t>(run.entries.back().record) +
@@ -54,10 +56,6 @@ bool PointsIntoItself(const Run& run) {
     });
 }
 
-int CountStrength(const Run& run) {
-    return std::min(static_cast<int>(run.entries.size()), kLongTable);
-}
-
 const Reference* TableReference(const FinderContext& context, const Run& run) {
     const std::uint16_t start = RunStart(run);
     const auto low = static_cast<std::uint16_t>(start >= 2 ? start - 2 : 0);
@@ -65,18 +63,30 @@ const Reference* TableReference(const FinderContext& context, const Run& run) {
     return FindReference(context.refs, low, high);
 }
 
-std::string ReaderText(const FinderContext& context, const Reference* ref,
-                       const Instruction* dispatch) {
-    std::string text;
+Scored TablePiece(const std::string& words, const Run& run, int points) {
+    return Piece(words + " at " + HexText(RunStart(run), 4),
+                 points + std::min(static_cast<int>(run.entries.size()), kLongTable));
+}
+
+void AddReaderPieces(Scored& scored, const FinderContext& context, const Reference* ref,
+                     const Instruction* dispatch) {
     if (ref != nullptr) {
-        text += ", " + DescribeReference(context.ws, *ref) + " (+4)";
+        AddPiece(scored, DescribeReference(context.ws, *ref), kReferencePoints);
     }
     if (dispatch != nullptr) {
-        text += ", " + std::string(MnemonicName(dispatch->opcode)) + " " +
-                HexText(ByteAt(context.ws, static_cast<std::uint16_t>(dispatch->address + 1)), 2) +
-                ",X at " + HexText(dispatch->address, 4) + " (+2)";
+        const std::uint8_t offset =
+            ByteAt(context.ws, static_cast<std::uint16_t>(dispatch->address + 1));
+        AddPiece(scored,
+                 std::string(MnemonicName(dispatch->opcode)) + " " + HexText(offset, 2) + ",X at " +
+                     HexText(dispatch->address, 4),
+                 kDispatchPoints);
     }
-    return text;
+}
+
+void SetTableEntry(Evidence& evidence, int index, const Scored& table) {
+    evidence.member = "entry " + std::to_string(index + 1);
+    SetScore(evidence, {evidence.member + " " + table.text, table.points});
+    evidence.group = "entries " + table.text;
 }
 
 namespace {
@@ -95,12 +105,10 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
     }
     const Instruction* dispatch =
         ref != nullptr ? FindDispatchAfter(context.facts, ref->at) : nullptr;
-    const int strength =
-        2 + CountStrength(run) + (ref != nullptr ? 4 : 0) + (dispatch != nullptr ? 2 : 0);
-    const std::string of = " of " + std::to_string(n) + (shape.words ? " words" : " records") +
-                           " (" + shape.name + ") at " + HexText(RunStart(run), 4) + " (+" +
-                           std::to_string(2 + CountStrength(run)) + ")" +
-                           ReaderText(context, ref, dispatch);
+    Scored of = TablePiece(
+        "of " + std::to_string(n) + (shape.words ? " words" : " records") + " (" + shape.name + ")",
+        run, kAddressTablePoints);
+    AddReaderPieces(of, context, ref, dispatch);
     for (int i = 0; i < n; ++i) {
         const Entry& e = run.entries[static_cast<std::size_t>(i)];
         if (e.kind != TargetKind::NewCode) {
@@ -109,7 +117,6 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         Evidence evidence;
         evidence.target = e.target;
         evidence.kind = EvidenceKind::AddressTable;
-        evidence.strength = strength;
         // A table that the code names says where the entry is: its trial
         // may fall in step with the trace's walk into data, as real code
         // under such a walk does.
@@ -120,9 +127,7 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         } else {
             evidence.rule = RuleByShape(TrialFrom(context.bench, e.target));
         }
-        evidence.member = "entry " + std::to_string(i + 1);
-        evidence.text = evidence.member + of;
-        evidence.group = "entries" + of;
+        SetTableEntry(evidence, i, of);
         found.push_back(evidence);
     }
 }

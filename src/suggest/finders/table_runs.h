@@ -68,13 +68,23 @@ void CollectNameRuns(FinderContext& context, std::vector<TableRun>& runs);
 
 // The reference to a run's table (its address, or one or two bytes before).
 const Reference* TableReference(const FinderContext& context, const Run& run);
-// ", LDX #FF06 at FE24 (+4), JSR 0,X at FE3E (+2)".
-std::string ReaderText(const FinderContext& context, const Reference* ref,
-                       const Instruction* dispatch);
+// What code that names a table adds to it: the reference, "LDX #FF06 at
+// FE24", and the call or jump through X after it, "JSR 00,X at FE3E".
+inline constexpr int kReferencePoints = 4;
+inline constexpr int kDispatchPoints = 2;
+
+// The run's own piece, "of 6 JMPs at F000": worth `points` and a point for
+// each entry up to six.
+Scored TablePiece(const std::string& words, const Run& run, int points);
+// The pieces of the code that names the table: ", LDX #FF06 at FE24 (+4),
+// JSR 00,X at FE3E (+2)" (either may be null).
+void AddReaderPieces(Scored& scored, const FinderContext& context, const Reference* ref,
+                     const Instruction* dispatch);
+// The evidence's points and words as the `index`th entry of the table:
+// "entry 3 of ...", in a block headed "entries of ...".
+void SetTableEntry(Evidence& evidence, int index, const Scored& table);
 // Whether a word of the run points into the run itself.
 bool PointsIntoItself(const Run& run);
-// The strength that the number of entries gives.
-int CountStrength(const Run& run);
 
 std::uint16_t RunStart(const Run& run);
 

@@ -24,6 +24,47 @@ constexpr int kTextWindow = 8;
 // Bytes from the candidate in which its opening lies.
 constexpr int kNearStart = 16;
 
+// A share of a trial's bytes: `over` of every `under`.
+struct Share {
+    int over;
+    int under;
+};
+
+// How printable a trial's bytes may be. Fewer than kTextJudgedFrom bytes are
+// too few to tell: the opcodes of many one-byte instructions are letters. Of
+// more, three quarters printable is text, whatever it decodes to; over three
+// fifths is code that may well be text, which loses kMuchTextPenalty points.
+constexpr int kTextJudgedFrom = 6;
+constexpr Share kMostlyText = {3, 4};
+constexpr Share kMuchText = {3, 5};
+constexpr int kMuchTextPenalty = 3;
+
+bool AtLeast(int part, int whole, Share share) {
+    return part * share.under >= whole * share.over;
+}
+
+bool MoreThan(int part, int whole, Share share) {
+    return part * share.under > whole * share.over;
+}
+
+// What a trial's ties to the traced code are worth. A call to a labelled
+// routine is the surest sign of code and counts most; each kind counts only
+// up to a few, so that data that happens to decode at length cannot outweigh
+// a short routine.
+constexpr int kLabelCallPoints = 3;
+constexpr int kLabelCallsCounted = 3;
+constexpr int kCodeCallsCounted = 2;  // a point each
+constexpr int kJoinsCounted = 2;      // a point each
+constexpr int kDataLinksCounted = 3;  // a point each
+// A point for a trial of some length, and another for a long one.
+constexpr int kSomeInstructions = 4;
+constexpr int kManyInstructions = 10;
+// Calls out of the loaded memory cost a point each, instructions rare in
+// code two each, up to a limit.
+constexpr int kCallOutsCounted = 3;
+constexpr int kRarePoints = 2;
+constexpr int kRarePointsCounted = 6;
+
 AddressState BaselineAt(const TrialBench& bench, std::uint16_t address) {
     return bench.baseline[address];
 }
@@ -362,7 +403,7 @@ const TrialResult& TrialFrom(TrialBench& bench, std::uint16_t address, bool besi
 
 bool LooksLikeCode(const TrialResult& result) {
     if (!result.plausible || result.opensWithText ||
-        (result.bytes >= 6 && result.printable * 4 >= result.bytes * 3)) {
+        (result.bytes >= kTextJudgedFrom && AtLeast(result.printable, result.bytes, kMostlyText))) {
         return false;
     }
     return result.instructions >= 2 ||
@@ -370,12 +411,16 @@ bool LooksLikeCode(const TrialResult& result) {
 }
 
 int TrialStrength(const TrialResult& r) {
-    int strength = 3 * std::min(r.labelCalls, 3) + std::min(r.codeCalls, 2) +
-                   std::min(r.branchLinks + r.merges, 2) + std::min(r.dataLinks, 3);
-    strength += (r.instructions >= 4 ? 1 : 0) + (r.instructions >= 10 ? 1 : 0);
-    strength -= std::min(r.callOuts, 3) + std::min(2 * r.odd, 6);
-    if (r.bytes >= 6 && r.printable * 10 > r.bytes * 6) {
-        strength -= 3;
+    int strength = kLabelCallPoints * std::min(r.labelCalls, kLabelCallsCounted) +
+                   std::min(r.codeCalls, kCodeCallsCounted) +
+                   std::min(r.branchLinks + r.merges, kJoinsCounted) +
+                   std::min(r.dataLinks, kDataLinksCounted);
+    strength += (r.instructions >= kSomeInstructions ? 1 : 0) +
+                (r.instructions >= kManyInstructions ? 1 : 0);
+    strength -=
+        std::min(r.callOuts, kCallOutsCounted) + std::min(kRarePoints * r.odd, kRarePointsCounted);
+    if (r.bytes >= kTextJudgedFrom && MoreThan(r.printable, r.bytes, kMuchText)) {
+        strength -= kMuchTextPenalty;
     }
     return strength;
 }

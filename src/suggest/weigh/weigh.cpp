@@ -8,8 +8,6 @@ namespace dadaze::suggest {
 
 namespace {
 
-constexpr int kKinds = 6;
-
 // A lone RTS or RTI where the evidence says that one is code.
 bool LoneEnd(const Suggestion& suggestion, const TrialResult& trial, const TrialBench& bench) {
     return suggestion.loneEnd != 0 && trial.plausible && trial.instructions == 1 &&
@@ -30,10 +28,9 @@ bool AddTrial(Suggestion& suggestion, TrialBench& bench) {
         !TextLikeEntry(suggestion, trial)) {
         return false;
     }
-    const int strength = TrialStrength(trial);
-    suggestion.total = suggestion.strength + strength;
-    suggestion.pieces.push_back(DescribeTrial(trial) + " (" + (strength >= 0 ? "+" : "") +
-                                std::to_string(strength) + ")");
+    const Scored piece = Piece(DescribeTrial(trial), TrialStrength(trial));
+    suggestion.total = suggestion.strength + piece.points;
+    suggestion.pieces.push_back(piece.text);
     return suggestion.total >= kThreshold;
 }
 
@@ -42,7 +39,7 @@ bool AddTrial(Suggestion& suggestion, TrialBench& bench) {
 std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& bench) {
     // The strongest piece of each kind, per address; several tables that
     // hold the same word are one kind of evidence.
-    std::map<std::uint16_t, std::array<const Evidence*, kKinds>> best;
+    std::map<std::uint16_t, std::array<const Evidence*, kEvidenceKindCount>> best;
     for (const Evidence& e : evidence) {
         auto& slots = best[e.target];
         const Evidence*& slot = slots[static_cast<std::size_t>(e.kind)];
