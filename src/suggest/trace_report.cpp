@@ -28,7 +28,10 @@ std::string AddressList(const std::set<std::uint16_t>& addresses) {
             text += " and " + std::to_string(addresses.size() - shown) + " more";
             break;
         }
-        text += (shown++ == 0 ? "" : " ") + HexText(address, 4);
+        if (shown++ > 0) {
+            text += ' ';
+        }
+        text += HexText(address, 4);
     }
     return text;
 }
@@ -68,11 +71,15 @@ std::size_t LoadLineFor(const CommandText& text, std::uint16_t start, std::uint1
 
 // 2749 as "2,749".
 std::string WithCommas(int value) {
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
+    const std::string digits = std::to_string(value);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
     }
-    return digits;
+    return text;
 }
 
 }  // namespace

@@ -52,6 +52,18 @@ void RunDiagnoses(const std::vector<Diagnosis>& cases) {
     }
 }
 
+// What dadaze-suggest says of a name that dadaze would take for a switch on
+// the system under test: one that begins with "-" on POSIX, "/" on Windows.
+std::string SwitchNameLine(const std::string& name) {
+    const bool windows = TestingWindowsSuggest();
+    if (name.empty() || name[0] != (windows ? '/' : '-')) {
+        return "";
+    }
+    return "dadaze-suggest: " + name + ": dadaze reads a first argument that begins with \"" +
+           name[0] + "\" as a switch; give it the command file as " +
+           (windows ? "\\" + name.substr(1) : "./" + name) + ".\n";
+}
+
 TEST(SuggestMessages, SwitchesUsageAndNames) {
     TempDir dir;
     WriteFile(dir / "T.BIN", Bytes({0x01, 0x39}));
@@ -75,20 +87,19 @@ TEST(SuggestMessages, SwitchesUsageAndNames) {
         {{"-", "C.CMD"}, "", kUsage, 1},
         {{"-C.CMD"}, "", "dadaze-suggest: unknown option -C.CMD\n" + std::string(kUsage), 1},
         {{"--verbose"}, "", "dadaze-suggest: unknown option --verbose\n" + std::string(kUsage), 1},
-        {{"NONE.CMD"}, "", "dadaze-suggest: cannot open NONE.CMD: No such file or directory\n", 3},
-        {{"."}, "", "dadaze-suggest: cannot open .: Is a directory\n", 3},
-        // An absolute name is a name to dadaze too.
+        // An absolute name is a name to dadaze too (on Windows one that
+        // begins with "/" is a switch to dadaze).
         {{dir / "C.CMD"},
          commands,
-         "dadaze-suggest: " + (dir / "C.CMD") +
+         SwitchNameLine(dir / "C.CMD") + "dadaze-suggest: " + (dir / "C.CMD") +
              ": no suggestions: 2 of 2 loaded bytes traced as code\n",
          0},
-        // After "--" a name may begin with "-", which dadaze takes for a switch.
+        // After "--" a name may begin with "-", which dadaze takes for a
+        // switch on POSIX systems.
         {{"--", "-C.CMD"},
          commands,
-         "dadaze-suggest: -C.CMD: dadaze reads a first argument that begins with \"-\" as a "
-         "switch; give it the command file as ./-C.CMD.\n"
-         "dadaze-suggest: -C.CMD: no suggestions: 2 of 2 loaded bytes traced as code\n",
+         SwitchNameLine("-C.CMD") +
+             "dadaze-suggest: -C.CMD: no suggestions: 2 of 2 loaded bytes traced as code\n",
          0},
         {{"--", "C.CMD"}, commands, kTracedImage, 0},
     };
@@ -99,6 +110,30 @@ TEST(SuggestMessages, SwitchesUsageAndNames) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, c.status);
     }
+}
+
+// A command file that cannot be opened: the system's words, on one line, and
+// status 3.
+TEST(SuggestMessages, CommandFileThatCannotBeOpened) {
+    TempDir dir;
+    const RunResult missing = RunSuggestBinary(dir.path, {"NONE.CMD"});
+    const RunResult folder = RunSuggestBinary(dir.path, {"."});
+    for (const RunResult& r : {missing, folder}) {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 3);
+    }
+    if (TestingWindowsSuggest()) {
+        for (const auto& [r, start] : {std::pair{missing, "dadaze-suggest: cannot open NONE.CMD: "},
+                                       std::pair{folder, "dadaze-suggest: cannot open .: "}}) {
+            EXPECT_EQ(r.err.rfind(start, 0), 0U) << r.err;
+            EXPECT_GT(r.err.size(), std::string(start).size() + 1) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+        }
+        return;
+    }
+    EXPECT_EQ(missing.err, "dadaze-suggest: cannot open NONE.CMD: No such file or directory\n");
+    EXPECT_EQ(folder.err, "dadaze-suggest: cannot open .: Is a directory\n");
 }
 
 // Lines end at CR, CR LF or LF, as dadaze reads them; the copy is written

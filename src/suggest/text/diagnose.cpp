@@ -4,6 +4,7 @@
 
 #include "commandfile/command_reader.h"
 #include "commandfile/directives.h"
+#include "support/command_line.h"
 #include "support/hex.h"
 #include "support/text_stream.h"
 
@@ -174,10 +175,9 @@ std::string Listed(const std::vector<std::string>& items) {
 }
 
 void DiagnoseDashName(TextOut& err, const std::string& name) {
-    Say(err, AtFile(name) +
-                 "dadaze reads a first argument that begins with \"-\" as a switch; give it the "
-                 "command file as ./" +
-                 name + ".");
+    Say(err, AtFile(name) + "dadaze reads a first argument that begins with \"" +
+                 SwitchCharacter() + "\" as a switch; give it the command file as " +
+                 NameAsArgument(name) + ".");
 }
 
 void DiagnoseLostText(TextOut& err, const std::string& name, const CommandText& text) {

@@ -25,7 +25,8 @@ std::string AtFile(const std::string& name);
 // "A", "A and B", "A, B and C".
 std::string Listed(const std::vector<std::string>& items);
 
-// A name that begins with "-" is a switch to dadaze: the ./ form to give it.
+// A name that begins with the switch character is a switch to dadaze: the
+// form to give it instead.
 void DiagnoseDashName(TextOut& err, const std::string& name);
 // What the copy written cannot hold: lines cut at 128 characters, the text
 // after a Ctrl-Z.
