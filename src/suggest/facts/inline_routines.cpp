@@ -61,13 +61,8 @@ bool ReturnsPastData(const std::vector<Instruction>& body) {
             tsx = true;
         } else if (stack == StackEffect::Pull) {
             ++pulled;
-        } else if (ins.flow == FlowKind::JumpIndexed) {
-            return true;
-        } else if (WritesReturnAddress(ins.opcode)) {
-            if (tsx) {
-                return true;
-            }
-        } else if (stack == StackEffect::Push && pulled >= 2) {
+        } else if (ins.flow == FlowKind::JumpIndexed || (tsx && WritesReturnAddress(ins.opcode)) ||
+                   (stack == StackEffect::Push && pulled >= 2)) {
             return true;
         }
     }

@@ -87,18 +87,20 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
         evidence.kind = EvidenceKind::LoadedIntoX;
         evidence.besideDoubtful = true;  // the code names the entry itself
         evidence.loneEnd = kRti;
-        const std::string load =
+        // "LDX #F100 at F000, then STX 0050 at F003", "..., then JSR 00,X at F003".
+        std::string words =
             "LDX #" + HexText(value, 4) + " at " + HexText(code[i].address, 4) + ", then ";
-        const std::string where = " at " + HexText(use.at->address, 4);
+        int points = kUsedPoints;
         if (use.use == Use::Store) {
             evidence.rule = RuleByShape(TrialFrom(context.bench, value));
-            SetScore(evidence,
-                     Piece(load + "STX " + HexText(use.at->data, 4) + where, kStoredPoints));
+            words += "STX " + HexText(use.at->data, 4);
+            points = kStoredPoints;
         } else {
             evidence.rule = use.use == Use::Call ? EntryRule::Subr : EntryRule::Code;
-            const char* through = use.use == Use::Call ? "JSR" : "JMP";
-            SetScore(evidence, Piece(load + through + " 00,X" + where, kUsedPoints));
+            words += use.use == Use::Call ? "JSR 00,X" : "JMP 00,X";
         }
+        words += " at " + HexText(use.at->address, 4);
+        SetScore(evidence, Piece(words, points));
         found.push_back(evidence);
     }
     return found;
