@@ -565,7 +565,7 @@ constexpr bool IsRare(std::uint8_t opcode) {
 
 // The opcode of the mnemonic (as MnemonicName gives it) in the class, for a
 // named constant; a pair that the table does not hold does not compile.
-consteval std::uint8_t OpcodeOf(std::string_view name, AddrClass addrClass) {
+consteval std::uint8_t OpcodeNamed(std::string_view name, AddrClass addrClass) {
     for (std::size_t opcode = 0; opcode < OpcodeTable.size(); ++opcode) {
         const auto byte = static_cast<std::uint8_t>(opcode);
         if (MnemonicName(byte) == name && ClassOf(byte) == addrClass) {
@@ -728,14 +728,14 @@ static_assert(CountOperations([](const OperationFacts& op) {
                   return op.stack != StackEffect::None;
               }) == 14);
 // The flags that the status of a path carries, as the datasheet has them.
-static_assert(FlagsReadBy(OpcodeOf("BHI", AddrClass::Relative)) == (kFlagC | kFlagZ));
-static_assert(FlagsWrittenBy(OpcodeOf("INX", AddrClass::Inherent)) == kFlagZ);
-static_assert(FlagsWrittenBy(OpcodeOf("CPX", AddrClass::Immediate16)) == kFlagsNZV);
-static_assert(MemoryUseOf(OpcodeOf("JMP", AddrClass::Extended)) == MemoryUse::None);
-static_assert(MemoryUseOf(OpcodeOf("LDA A", AddrClass::Immediate8)) == MemoryUse::None);
-static_assert(ReadsThroughX(OpcodeOf("TST", AddrClass::Indexed)) &&
-              !ReadsThroughX(OpcodeOf("STA A", AddrClass::Indexed)));
-static_assert(OpcodeOf("JSR", AddrClass::Indexed) == 0xAD && LengthOf(0xCE) == 3 &&
+static_assert(FlagsReadBy(OpcodeNamed("BHI", AddrClass::Relative)) == (kFlagC | kFlagZ));
+static_assert(FlagsWrittenBy(OpcodeNamed("INX", AddrClass::Inherent)) == kFlagZ);
+static_assert(FlagsWrittenBy(OpcodeNamed("CPX", AddrClass::Immediate16)) == kFlagsNZV);
+static_assert(MemoryUseOf(OpcodeNamed("JMP", AddrClass::Extended)) == MemoryUse::None);
+static_assert(MemoryUseOf(OpcodeNamed("LDA A", AddrClass::Immediate8)) == MemoryUse::None);
+static_assert(ReadsThroughX(OpcodeNamed("TST", AddrClass::Indexed)) &&
+              !ReadsThroughX(OpcodeNamed("STA A", AddrClass::Indexed)));
+static_assert(OpcodeNamed("JSR", AddrClass::Indexed) == 0xAD && LengthOf(0xCE) == 3 &&
               LengthOf(0x00) == 1);
 
 }  // namespace opcode_checks

@@ -1,3 +1,5 @@
+// The rounds: find, weigh and trace suggestions until a round adds none.
+
 #include "suggest/rounds.h"
 
 #include "analysis/tracer.h"

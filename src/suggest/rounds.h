@@ -1,4 +1,5 @@
 #pragma once
+// The rounds of finding, weighing and tracing, until one adds nothing.
 // The rounds: every finder looks at the run's state, the evidence is
 // weighed, and each suggestion that still holds is traced as dadaze would
 // trace its CODE or SUBR line before the next is judged. A round that adds

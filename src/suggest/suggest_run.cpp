@@ -1,3 +1,5 @@
+// dadaze-suggest's run: read, load and trace, diagnose, search in rounds, write, report.
+
 #include "suggest/suggest_run.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Messages about the whole run: unloaded entries and calls, nothing traced, the totals.
+
 #include "suggest/trace_report.h"
 
 #include <algorithm>

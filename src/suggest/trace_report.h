@@ -1,4 +1,5 @@
 #pragma once
+// Messages about the whole run's trace, on standard error.
 // What the trace shows about the whole run, on standard error: entry points
 // and calls into memory that no image loads, a run in which nothing is
 // traced, and the closing count of what the suggestions add.

@@ -1,3 +1,5 @@
+// The command file written again: the input's lines, then the suggestions in blocks.
+
 #include "suggest/write_command_file.h"
 
 #include <algorithm>

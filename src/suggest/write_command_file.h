@@ -1,4 +1,5 @@
 #pragma once
+// The writer of the command file with its suggestions.
 // The command file that dadaze-suggest writes: the input's lines as dadaze
 // read them, then the suggestions in address order, each with its comment
 // and its line; the entries of one table, or the call sites of one

@@ -339,8 +339,8 @@ TEST(OpcodeTable, MnemonicNamesAndOpcodesByName) {
     EXPECT_EQ(MnemonicName(0xCE), "LDX");
     EXPECT_EQ(MnemonicName(0x00), "");
     EXPECT_EQ(MnemonicName(0x32), "PUL A");
-    static_assert(OpcodeOf("LDA A", AddrClass::Immediate8) == 0x86);
-    static_assert(OpcodeOf("STX", AddrClass::Indexed) == 0xEF);
+    static_assert(OpcodeNamed("LDA A", AddrClass::Immediate8) == 0x86);
+    static_assert(OpcodeNamed("STX", AddrClass::Indexed) == 0xEF);
 }
 
 }  // namespace

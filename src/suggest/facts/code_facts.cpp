@@ -1,3 +1,5 @@
+// The code facts of a round: where traced instructions lie, which are doubtful, what is data.
+
 #include "suggest/facts/code_facts.h"
 
 #include "suggest/facts/inline_routines.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The code facts: what the trace says about every address, for finders and trials.
 // What the trace so far says about every address, gathered once per round
 // for the finders and the trial traces: where traced instructions lie, which
 // of them are doubtful (they run, with no call in between, into a bad

@@ -1,7 +1,7 @@
 #pragma once
-// Tests whose outcome nothing reads, by the flags that the opcode table says
-// each instruction reads and sets. Code tests a value to branch on it; data
-// decoded as code tests and then overwrites.
+// Tests whose outcome nothing reads, by the opcode table's flag columns.
+// Code tests a value to branch on it; data decoded as code tests and then
+// overwrites.
 
 #include "analysis/memory_model.h"
 #include "suggest/facts/decode.h"

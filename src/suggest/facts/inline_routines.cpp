@@ -1,3 +1,5 @@
+// Routines that take inline data: how they take their return address and how the data ends.
+
 #include "suggest/facts/inline_routines.h"
 
 #include <algorithm>

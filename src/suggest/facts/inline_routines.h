@@ -1,4 +1,5 @@
 #pragma once
+// Routines that take inline data after their calls, and how that data ends.
 // Routines that take inline data: they take their return address off the
 // stack (TSX then LDX 0,X, or PUL A and PUL B) in their opening, read the
 // bytes there and return past them: a string up to a terminator, records

@@ -1,3 +1,5 @@
+// Where traced code names an address as a number, and the call or jump through X after it.
+
 #include "suggest/facts/references.h"
 
 #include <algorithm>

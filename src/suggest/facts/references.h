@@ -1,4 +1,5 @@
 #pragma once
+// The numbers in traced code that name addresses, and what the code does with X next.
 // Where traced code names an address as a number: 16-bit immediates
 // (LDX #, CPX #, LDS #), extended data operands, a high and a low byte
 // loaded as immediates a few instructions apart, and the end of a call to

@@ -1,6 +1,7 @@
 #pragma once
-// The evidence that a finder hands to the weighing: that an address starts
-// code, how strong that is, and the words that say so on the comment line.
+// The evidence that a finder hands to the weighing, with its points.
+// Each piece says that an address starts code, how strongly, and in which
+// words on the comment line.
 
 #include <cstddef>
 #include <cstdint>

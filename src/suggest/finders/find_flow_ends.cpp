@@ -1,3 +1,4 @@
+// The finder of code right after the end of a path.
 // Code right after the end of a path: an RTS, RTI, SWI, JMP or BRA that
 // nothing traced jumps past is often followed by a routine that is reached
 // only in ways the trace cannot see. On its own this is weak evidence; the

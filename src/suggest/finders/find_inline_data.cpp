@@ -1,3 +1,4 @@
+// The finder of the code after the inline data that a call passes.
 // Inline data after a call: a routine that takes its return address off the
 // stack (TSX then LDX 0,X, or PUL A and PUL B), reads the bytes there up to a
 // terminator and returns past them. The trace walks from the call into the

@@ -1,7 +1,8 @@
-// Name tables, for the address-table finder: keywords or command names, each a string of printable
-// characters that ends in one with bit 7 set (or in a 00), followed by the
-// word of its handler. Interpreters look their statements and functions up
-// in such tables and jump through the word after the name that matched.
+// Name tables, for the address-table finder: names each followed by a handler's word.
+// Keywords or command names, each a string of printable characters that
+// ends in one with bit 7 set (or in a 00), followed by the word of its
+// handler. Interpreters look their statements and functions up in such
+// tables and jump through the word after the name that matched.
 
 #include "suggest/finders/table_runs.h"
 

@@ -1,3 +1,4 @@
+// The finder of code addresses stored in RAM a byte at a time.
 // Addresses stored a byte at a time: LDA A # and LDA B # make the high and
 // the low byte of an untraced code address, and STA A and STA B put them in
 // two bytes in a row, a vector in RAM that reset fills. The same as LDX #

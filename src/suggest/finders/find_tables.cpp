@@ -1,3 +1,4 @@
+// The finders of tables: of words and records, of names, of JMP and BRA instructions.
 // Tables in untraced bytes whose targets are code: runs of words, of records
 // that hold a word, of JMP instructions and of BRA instructions.
 

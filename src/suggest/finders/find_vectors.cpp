@@ -1,3 +1,5 @@
+// The four vectors in the last eight bytes of an image, looked for when nothing is traced.
+
 #include "suggest/finders/find_vectors.h"
 
 #include "suggest/facts/code_facts.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The finder of the four vectors at the end of an image.
 // Vectors at the end of an image. Many boards put a small ROM below FFF8 and
 // mirror its last eight bytes there, so the four vectors are the image's
 // last four words: IRQ, SWI, NMI, RST, high byte first. Looked for when

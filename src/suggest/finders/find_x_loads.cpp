@@ -1,3 +1,4 @@
+// The finder of code addresses loaded into X and stored, called or jumped through.
 // Addresses loaded into X: LDX # of untraced code, and what the code does
 // with X next. Jumping or calling through X, or storing X (a vector slot in
 // RAM, filled at reset), says that the number is an entry point; reading

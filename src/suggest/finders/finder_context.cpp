@@ -1,3 +1,5 @@
+// What the finders share: the references, the untraced bytes, the kinds of targets.
+
 #include "suggest/finders/finders.h"
 
 #include <algorithm>

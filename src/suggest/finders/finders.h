@@ -1,4 +1,5 @@
 #pragma once
+// The entry-point finders and the context they share.
 // The entry-point finders. Each looks for one way in which ROMs hide code
 // from a flow trace and returns its evidence; the weighing decides. They
 // read the run's state through a FinderContext, which also judges the

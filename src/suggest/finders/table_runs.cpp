@@ -1,3 +1,5 @@
+// Runs of table records whose words point at code, and the evidence that they give.
+
 #include "suggest/finders/table_runs.h"
 #include "support/hex.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Runs of table records that point at code, shared by the table finders.
 // Runs of table records in untraced bytes, each holding a word that points
 // at code, and the evidence that a run gives its new targets: what the
 // finders of word tables, record tables and name tables share.

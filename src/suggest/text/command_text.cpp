@@ -1,3 +1,5 @@
+// The command file split into lines as dadaze reads them, with what the copy loses.
+
 #include "suggest/text/command_text.h"
 
 #include "analysis/memory_model.h"

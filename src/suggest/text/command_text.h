@@ -1,7 +1,8 @@
 #pragma once
-// The command file as lines, read exactly as dadaze reads it (CR, CR LF or
-// LF ends a line, Ctrl-Z ends the file, 128 characters a line), with what
-// that reading leaves out of the copy that dadaze-suggest writes.
+// The command file as lines, read exactly as dadaze reads it.
+// CR, CR LF or LF ends a line, Ctrl-Z ends the file, 128 characters a line;
+// with the lines, what that reading leaves out of the copy that
+// dadaze-suggest writes.
 
 #include <cstddef>
 #include <string>

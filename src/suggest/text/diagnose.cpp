@@ -1,3 +1,5 @@
+// Help with the command file's text: other notations, ranges, comments, lost text.
+
 #include "suggest/text/diagnose.h"
 
 #include <string_view>

@@ -1,8 +1,8 @@
 #pragma once
-// Plain-sentence help with the command file's text, on standard error: what
-// dadaze will make of it where that is likely not what was meant, and what
-// to do. Each message is one line, "NAME:LINE: " or "dadaze-suggest: NAME: "
-// first.
+// Plain-sentence help with the command file's text, on standard error.
+// What dadaze will make of the text where that is likely not what was
+// meant, and what to do. Each message is one line, "NAME:LINE: " or
+// "dadaze-suggest: NAME: " first.
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,5 @@
+// Trial traces of candidates on a copy of the run, and how they are judged and scored.
+
 #include "suggest/trial/trial.h"
 
 #include <algorithm>

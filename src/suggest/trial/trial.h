@@ -1,4 +1,5 @@
 #pragma once
+// Trial traces of candidate entries, and their judgement.
 // Trial traces: a candidate entry is traced, exactly as dadaze would trace
 // it, on a copy of the run's state, and the instructions it adds are judged.
 // Plausible code has no bad opcode and no incomplete instruction on its

@@ -1,3 +1,5 @@
+// Seals over the inline data after a trial's calls, put on the bench and taken off.
+
 #include "suggest/trial/trial_seals.h"
 
 #include "analysis/tracer.h"

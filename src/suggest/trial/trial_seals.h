@@ -1,4 +1,5 @@
 #pragma once
+// Seals over inline data on the trial bench.
 // Seals on the trial bench: the inline data after a call to a routine that
 // takes it is marked as traced in the copy, so that a trial's path stops
 // at the call as the real one goes on elsewhere, instead of walking into

@@ -1,3 +1,5 @@
+// The weighing: the evidence for each address, the trial's points, the threshold.
+
 #include "suggest/weigh/weigh.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #pragma once
+// The weighing of the evidence for each address against the threshold.
 // Weighing: all evidence for one address is put together, the trial trace
 // from it adds its own strength, and only an address whose total reaches the
 // threshold becomes a suggestion. A wrong CODE line puts wrong instructions
