@@ -15,7 +15,8 @@ fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DDADAZE_TESTS=OFF -DDADAZE_BENCH=OFF "$@" >/dev/null
 programs=(dadaze-suggest dadaze-crasm dadaze)
-cmake --build "$build" -j "$(nproc)" --target "${programs[@]}"
+# The build's own lines go to standard error: standard output is the exes' paths.
+cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >&2
 # Nothing but Windows' own DLLs may be needed.
 for program in "${programs[@]}"; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$build/$program.exe" | sed -n 's/^\s*DLL Name: //p')
