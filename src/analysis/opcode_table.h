@@ -96,7 +96,9 @@ enum class MemoryUse : std::uint8_t {
 using Traits = std::uint8_t;
 // A compare or test: it sets the flags and changes nothing else.
 inline constexpr Traits kTestsOnly = 0x01;
-// Rare in ROM code, though text and tables decode to it.
+// Rare in ROM code, though text and tables decode to it: TAP, TPA, CLV
+// (an LF), SEV, WAI (">") and SWI ("?"). SEC, which a CR decodes to, is not
+// among them.
 inline constexpr Traits kRareInCode = 0x02;
 
 struct OperationFacts {
