@@ -200,6 +200,43 @@ fault crasm-text-over-an-instruction src/crasm/source_layout.cpp "crasm_fuzzer" 
   'if (map.held[at] == Held::Instruction) {' \
   'if (map.held[at] == Held::Instruction && at == 0) {'
 
+fault suggest-stx-names-the-use src/suggest/finders/find_x_loads.cpp "suggest_fuzzer" \
+  'words += "STX " + HexText(use.at->data, 4);' \
+  'words += "STX " + HexText(use.at->address, 4);'
+fault suggest-flow-end-named-after-it src/suggest/finders/find_flow_ends.cpp "suggest_fuzzer" \
+  'HexText(ins.address, 4),' \
+  'HexText(next, 4),'
+fault suggest-table-entries-from-0 src/suggest/finders/table_runs.cpp "suggest_fuzzer" \
+  'evidence.member = "entry " + std::to_string(index + 1);' \
+  'evidence.member = "entry " + std::to_string(index);'
+fault suggest-total-without-the-trial src/suggest/weigh/weigh.cpp "suggest_fuzzer" \
+  'suggestion.total = suggestion.strength + piece.points;' \
+  'suggestion.total = suggestion.strength + piece.points / 2;'
+fault suggest-resumes-at-the-terminator src/suggest/finders/find_inline_data.cpp "suggest_fuzzer" \
+  'end + 1), kKnownEndPoints' \
+  'end), kKnownEndPoints'
+fault suggest-entry-line-of-129 src/suggest/write_command_file.cpp "suggest_fuzzer" \
+  'line.size() + 5 > kLineTextLimit' \
+  'line.size() + 4 > kLineTextLimit'
+fault suggest-block-miscounted src/suggest/write_command_file.cpp "suggest_fuzzer" \
+  'PutComment(out, "* " + std::to_string(block.size()),' \
+  'PutComment(out, "* " + std::to_string(block.size() + 1),'
+fault suggest-count-of-the-input src/suggest/trace_report.cpp "suggest_fuzzer" \
+  'text += ": " + WithCommas(after.code) + " of "' \
+  'text += ": " + WithCommas(before.code) + " of "'
+fault suggest-commas-every-four src/suggest/trace_report.cpp "suggest_fuzzer" \
+  '(digits.size() - i) % 3 == 0' \
+  '(digits.size() - i) % 4 == 0'
+fault suggest-vector-word-for-its-place src/suggest/write_command_file.cpp "suggest_fuzzer" \
+  '"the word at " + HexText(WordAddressOf(vectors, vector), 4)' \
+  '"the word at " + HexText(vectors.words[slot], 4)'
+fault suggest-reference-at-itself src/suggest/facts/references.cpp "suggest_fuzzer" \
+  'HexText(ref.value, 4) + " at " + HexText(ref.at, 4);' \
+  'HexText(ref.at, 4) + " at " + HexText(ref.at, 4);'
+fault suggest-dispatch-offset-misread src/suggest/finders/table_runs.cpp "suggest_fuzzer" \
+  'dispatch->address + 1));' \
+  'dispatch->address + 2));'
+
 targets=()
 for source in fuzz/*_fuzzer.cpp; do
   targets+=("$(basename "$source" .cpp)")

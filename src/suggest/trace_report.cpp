@@ -1,3 +1,5 @@
+// Messages about the whole run: unloaded entries and calls, nothing traced, the totals.
+
 #include "suggest/trace_report.h"
 
 #include <algorithm>
@@ -6,9 +8,10 @@
 
 #include "commandfile/command_reader.h"
 #include "commandfile/directives.h"
-#include "suggest/decode.h"
-#include "suggest/diagnose.h"
-#include "suggest/evidence.h"
+#include "suggest/facts/code_facts.h"
+#include "suggest/facts/decode.h"
+#include "suggest/text/diagnose.h"
+#include "support/hex.h"
 
 namespace dadaze::suggest {
 
@@ -30,27 +33,13 @@ std::string AddressList(const std::set<std::uint16_t>& addresses) {
         if (shown++ > 0) {
             text += ' ';
         }
-        text += Hex4(address);
+        text += HexText(address, 4);
     }
     return text;
 }
 
 bool Unloaded(const Workspace& ws, std::uint16_t address) {
     return StateAt(ws, address) == AddressState::Unloaded;
-}
-
-// Every entry point of the run: the defined vectors, the CODE and SUBR entries.
-std::vector<std::uint16_t> EntryPoints(const Workspace& ws) {
-    std::vector<std::uint16_t> entries;
-    for (const Vector vector : kVectors) {
-        const VectorSlot& slot = SlotOf(ws, vector);
-        if (slot.state == VectorState::Defined) {
-            entries.push_back(slot.address);
-        }
-    }
-    entries.insert(entries.end(), ws.codeList.begin(), ws.codeList.begin() + ws.codeCount);
-    entries.insert(entries.end(), ws.subrList.begin(), ws.subrList.begin() + ws.subrCount);
-    return entries;
 }
 
 bool AnyLoaded(const Workspace& ws) {
@@ -187,8 +176,8 @@ void OfferImageEndVectors(TextOut& err, const std::string& name, const CommandTe
     std::vector<std::string> words;
     std::vector<std::string> lines;
     for (const Vector vector : kVectors) {
-        const std::string item =
-            std::string(FactsOf(vector).directive) + " " + Hex4(vectors.words[IndexOf(vector)]);
+        const std::string item = std::string(FactsOf(vector).directive) + " " +
+                                 HexText(vectors.words[IndexOf(vector)], 4);
         words.push_back(item);
         if (vectors.suggested[IndexOf(vector)]) {
             lines.push_back(item);
@@ -196,8 +185,8 @@ void OfferImageEndVectors(TextOut& err, const std::string& name, const CommandTe
     }
     const std::size_t line = LoadLineFor(text, vectors.imageStart, vectors.imageEnd);
     Say(err, (line > 0 ? AtLine(name, line) : AtFile(name)) +
-                 "the last eight bytes of the image at " + Hex4(vectors.imageStart) + "-" +
-                 Hex4(vectors.imageEnd) + " look like the four vectors (" + Listed(words) +
+                 "the last eight bytes of the image at " + HexText(vectors.imageStart, 4) + "-" +
+                 HexText(vectors.imageEnd, 4) + " look like the four vectors (" + Listed(words) +
                  "), as on boards that mirror them at FFF8; the " +
                  (lines.size() == 1 ? "line " : "lines ") + Listed(lines) +
                  (lines.size() == 1 ? " is" : " are") + " added to the command file written.");
