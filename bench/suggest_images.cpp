@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     bool ok = true;
-    for (const std::size_t kb : {8, 16, 32, 48, 56, 64}) {
+    for (const std::size_t kb : {8U, 16U, 32U, 48U, 56U, 64U}) {
         const std::size_t size = kb * 1024;
         char name[16];
         std::snprintf(name, sizeof name, "DENSE%02zu", kb);

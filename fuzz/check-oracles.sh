@@ -172,15 +172,70 @@ fault crasm-branch-reach-126 src/crasm/source_plan.cpp "crasm_fuzzer" \
 fault crasm-wrap-moved-the-wrong-way src/crasm/source_plan.cpp "crasm_fuzzer" \
   'plan.operandTail = "-$10000";' \
   'plan.operandTail = "+$10000";'
-fault crasm-early-label-one-line-late src/crasm/source_plan.cpp "crasm_fuzzer" \
-  'found->second.line > index) {' \
-  'found->second.line > index + 1) {'
-fault crasm-origin-after-a-gap-of-two src/crasm/source_plan.cpp "crasm_fuzzer" \
-  'plan.lines[i].origin = line.address != expected;' \
-  'plan.lines[i].origin = line.address > expected + 1;'
+fault crasm-early-label-one-line-late src/crasm/source_names.cpp "crasm_fuzzer" \
+  'placed != c.placedAt.end() && placed->second > i &&' \
+  'placed != c.placedAt.end() && placed->second > i + 1 &&'
+fault crasm-origin-after-a-gap-of-two src/crasm/source_text.cpp "crasm_fuzzer" \
+  'if (statement.address != expected) {' \
+  'if (statement.address > expected + 1) {'
 fault crasm-message-not-a-comment src/crasm/source_text.cpp "crasm_fuzzer" \
-  "(line.text[0] == ' ' ? \";\" : \"; \")" \
-  "(line.text[0] == ' ' ? \"\" : \"; \")"
+  "std::string comment = text[0] == ' ' ? \";\" : \"; \";" \
+  "std::string comment = text[0] == ' ' ? \"\" : \"; \";"
+fault crasm-text-cr-as-lf src/crasm/source_text.cpp "crasm_fuzzer" \
+  'text += "\\r";' \
+  'text += "\\n";'
+fault crasm-words-low-byte-first src/crasm/source_names.cpp "crasm_fuzzer" \
+  'statement.bytes[k] << 8 | statement.bytes[k + 1]' \
+  'statement.bytes[k + 1] << 8 | statement.bytes[k]'
+fault crasm-named-operand-keeps-label src/crasm/source_names.cpp "crasm_fuzzer" \
+  'return {name->name};' \
+  'return {line.operand};'
+fault crasm-vectors-over-an-odd-note src/crasm/source_layout.cpp "crasm_fuzzer" \
+  '((a - vectors.first) % 2 != 0 && asked.notes.count(at) != 0)' \
+  '((a - vectors.first) % 2 != 0 && asked.notes.count(at) > 1)'
+fault crasm-mnemonic-taken-for-a-name src/crasm/crasm_names.cpp "crasm_fuzzer" \
+  'return entry.addrClass != AddrClass::Undefined && CrasmMnemonic(entry.mnemonic) == key;' \
+  'return entry.addrClass == AddrClass::Undefined && CrasmMnemonic(entry.mnemonic) == key;'
+fault crasm-text-over-an-instruction src/crasm/source_layout.cpp "crasm_fuzzer" \
+  'if (map.held[at] == Held::Instruction) {' \
+  'if (map.held[at] == Held::Instruction && at == 0) {'
+
+fault suggest-stx-names-the-use src/suggest/finders/find_x_loads.cpp "suggest_fuzzer" \
+  'words += "STX " + HexText(use.at->data, 4);' \
+  'words += "STX " + HexText(use.at->address, 4);'
+fault suggest-flow-end-named-after-it src/suggest/finders/find_flow_ends.cpp "suggest_fuzzer" \
+  'HexText(ins.address, 4),' \
+  'HexText(next, 4),'
+fault suggest-table-entries-from-0 src/suggest/finders/table_runs.cpp "suggest_fuzzer" \
+  'evidence.member = "entry " + std::to_string(index + 1);' \
+  'evidence.member = "entry " + std::to_string(index);'
+fault suggest-total-without-the-trial src/suggest/weigh/weigh.cpp "suggest_fuzzer" \
+  'suggestion.total = suggestion.strength + piece.points;' \
+  'suggestion.total = suggestion.strength + piece.points / 2;'
+fault suggest-resumes-at-the-terminator src/suggest/finders/find_inline_data.cpp "suggest_fuzzer" \
+  'end + 1), kKnownEndPoints' \
+  'end), kKnownEndPoints'
+fault suggest-entry-line-of-129 src/suggest/write_command_file.cpp "suggest_fuzzer" \
+  'line.size() + 5 > kLineTextLimit' \
+  'line.size() + 4 > kLineTextLimit'
+fault suggest-block-miscounted src/suggest/write_command_file.cpp "suggest_fuzzer" \
+  'PutComment(out, "* " + std::to_string(block.size()),' \
+  'PutComment(out, "* " + std::to_string(block.size() + 1),'
+fault suggest-count-of-the-input src/suggest/trace_report.cpp "suggest_fuzzer" \
+  'text += ": " + WithCommas(after.code) + " of "' \
+  'text += ": " + WithCommas(before.code) + " of "'
+fault suggest-commas-every-four src/suggest/trace_report.cpp "suggest_fuzzer" \
+  '(digits.size() - i) % 3 == 0' \
+  '(digits.size() - i) % 4 == 0'
+fault suggest-vector-word-for-its-place src/suggest/write_command_file.cpp "suggest_fuzzer" \
+  '"the word at " + HexText(WordAddressOf(vectors, vector), 4)' \
+  '"the word at " + HexText(vectors.words[slot], 4)'
+fault suggest-reference-at-itself src/suggest/facts/references.cpp "suggest_fuzzer" \
+  'HexText(ref.value, 4) + " at " + HexText(ref.at, 4);' \
+  'HexText(ref.at, 4) + " at " + HexText(ref.at, 4);'
+fault suggest-dispatch-offset-misread src/suggest/finders/table_runs.cpp "suggest_fuzzer" \
+  'dispatch->address + 1));' \
+  'dispatch->address + 2));'
 
 targets=()
 for source in fuzz/*_fuzzer.cpp; do

@@ -312,19 +312,43 @@ std::vector<int> BytesOf(const Line& line, AddrClass form, int target) {
 
 // ---- the source ----
 
+// crasm reads this many characters of a line and takes the rest for a line of its own.
+constexpr std::size_t kCrasmLine = 249;
+// The longest name that crasm's manual promises.
+constexpr std::size_t kCrasmName = 36;
+
+// crasm's directives, each a word of crasm's wherever it stands.
+constexpr std::string_view kPseudo[] = {
+    "ALIGN", "ASC",     "CLIST", "CODE",  "CPU",   "DB",  "DDB",    "DL",   "DS",
+    "DUMMY", "DW",      "ELSE",  "ENDC",  "ENDM",  "EQU", "EXITM",  "FAIL", "IF",
+    "ILIST", "INCLUDE", "LIST",  "MACRO", "MLIST", "NAM", "OUTPUT", "PAGE", "SKIP",
+};
+
+std::string Upper(std::string_view s) {
+    std::string upper(s);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
 struct Term {
-    std::string name;  // empty for a number
+    std::string name;  // upper case; empty for a number
     int value = 0;
     int sign = 1;
 };
 
 struct Statement {
     int number = 0;
-    std::string label;
-    std::string op;
+    std::string label;  // upper case
+    std::string op;     // upper case
     std::string operand;
     AddrClass form = AddrClass::Undefined;
-    std::vector<Term> terms;  // an address operand
+    std::vector<Term> terms;               // an address operand or a name after #
+    std::vector<std::vector<Term>> items;  // DW: one expression a word
+    std::vector<int> bytes;                // DB, ASC: the bytes
     int pc = 0;
     int size = 0;
 };
@@ -337,6 +361,55 @@ std::string Trimmed(std::string_view s) {
         s.remove_suffix(1);
     }
     return std::string(s);
+}
+
+// The statement of a line without its comment: a ; outside a string ends it.
+std::string_view WithoutComment(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        if (quoted && line[k] == '\\') {
+            ++k;
+        } else if (line[k] == '"') {
+            quoted = !quoted;
+        } else if (!quoted && line[k] == ';') {
+            return line.substr(0, k);
+        }
+    }
+    return line;
+}
+
+bool IsCrasmWord(const std::string& upper) {
+    for (const std::string_view pseudo : kPseudo) {
+        if (upper == pseudo) {
+            return true;
+        }
+    }
+    for (const OpcodeEntry& entry : OpcodeTable) {
+        std::string spelled;
+        for (const char c : entry.mnemonic) {
+            if (c != ' ') {
+                spelled += c;
+            }
+        }
+        if (entry.addrClass != AddrClass::Undefined && spelled == upper) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A name as crasm's manual describes one, and none of its words.
+bool IsName(std::string_view s) {
+    if (s.empty() || s.size() > kCrasmName || (s[0] >= '0' && s[0] <= '9') || s[0] == '.') {
+        return false;
+    }
+    for (const char c : s) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '.')) {
+            return false;
+        }
+    }
+    return !IsCrasmWord(Upper(s));
 }
 
 // "$hhhh", "$10000" or a name, with + and - between them.
@@ -356,15 +429,10 @@ bool ParseExpression(std::string_view text, std::vector<Term>& terms) {
             }
             term.value = ValueOf(piece.substr(1));
         } else {
-            for (const char c : piece) {
-                if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
-                    return false;
-                }
-            }
-            if (piece[0] >= '0' && piece[0] <= '9') {
+            if (!IsName(piece)) {
                 return false;
             }
-            term.name = piece;
+            term.name = Upper(piece);
         }
         terms.push_back(term);
         text.remove_prefix(end);
@@ -377,6 +445,58 @@ bool ParseExpression(std::string_view text, std::vector<Term>& terms) {
         }
     }
     return !terms.empty();
+}
+
+// The bytes of crasm's ASC string: printable ASCII, and the escapes \r \n
+// \t \" \\ that dadaze-crasm writes.
+bool ParseString(std::string_view text, std::vector<int>& bytes) {
+    if (text.size() < 3 || text.front() != '"' || text.back() != '"') {
+        return false;
+    }
+    text = text.substr(1, text.size() - 2);
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        char c = text[k];
+        if (c == '"' || c < 0x20 || c > 0x7E) {
+            return false;
+        }
+        if (c == '\\') {
+            if (++k == text.size()) {
+                return false;
+            }
+            switch (text[k]) {
+                case 'r':
+                    c = '\r';
+                    break;
+                case 'n':
+                    c = '\n';
+                    break;
+                case 't':
+                    c = '\t';
+                    break;
+                case '"':
+                case '\\':
+                    c = text[k];
+                    break;
+                default:
+                    return false;
+            }
+        }
+        bytes.push_back(static_cast<unsigned char>(c));
+    }
+    return true;
+}
+
+// The items of a DB or DW, separated by commas.
+std::vector<std::string> Items(std::string_view rest) {
+    std::vector<std::string> items;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        items.push_back(Trimmed(rest.substr(0, comma)));
+        if (comma == std::string_view::npos) {
+            return items;
+        }
+        rest = rest.substr(comma + 1);
+    }
 }
 
 // The opcode for crasm's mnemonic (the field without its blanks) in a class.
@@ -445,12 +565,17 @@ struct Assembler {
 
     bool Split(std::string_view line, int number, Statement& s) {
         s.number = number;
+        line = WithoutComment(line);
         std::size_t at = 0;
-        if (line[0] != ' ') {
+        if (!line.empty() && line[0] != ' ') {
             while (at < line.size() && line[at] != ' ') {
                 ++at;
             }
-            s.label = line.substr(0, at);
+            if (!IsName(line.substr(0, at))) {
+                return Fail(number,
+                            "a label that crasm does not take: " + std::string(line.substr(0, at)));
+            }
+            s.label = Upper(line.substr(0, at));
         }
         while (at < line.size() && line[at] == ' ') {
             ++at;
@@ -459,9 +584,37 @@ struct Assembler {
         while (at < line.size() && line[at] != ' ') {
             ++at;
         }
-        s.op = line.substr(opStart, at - opStart);
+        s.op = Upper(line.substr(opStart, at - opStart));
         s.operand = Trimmed(line.substr(at));
         return !s.op.empty() || Fail(number, "no operation");
+    }
+
+    bool FirstOfData(Statement& s) {
+        if (s.op == "ASC") {
+            if (!ParseString(s.operand, s.bytes)) {
+                return Fail(s.number, "a bad string " + s.operand);
+            }
+            s.size = static_cast<int>(s.bytes.size());
+            return true;
+        }
+        for (const std::string& item : Items(s.operand)) {
+            if (s.op == "DB") {
+                if (item.size() != 3 || item[0] != '$' || !IsHex(item.substr(1))) {
+                    return Fail(s.number, "a bad DB item " + item);
+                }
+                s.bytes.push_back(ValueOf(item.substr(1)));
+            } else {
+                std::vector<Term> terms;
+                if (item.find_first_of("+-") != std::string::npos ||
+                    (item[0] == '$' && item.size() != 5) || !ParseExpression(item, terms)) {
+                    return Fail(s.number, "a bad DW item " + item);
+                }
+                s.items.push_back(terms);
+            }
+        }
+        s.size =
+            s.op == "DB" ? static_cast<int>(s.bytes.size()) : 2 * static_cast<int>(s.items.size());
+        return true;
     }
 
     // Pass 1 for one statement: its size and form, the labels it defines.
@@ -500,32 +653,16 @@ struct Assembler {
         if (!cpu || !output) {
             return Fail(s.number, "code before CPU 6800 and OUTPUT SCODE");
         }
-        if (s.op == "DB") {
-            s.size = 0;
-            std::string_view rest = s.operand;
-            while (!rest.empty()) {
-                const std::size_t comma = rest.find(',');
-                const std::string item = Trimmed(rest.substr(0, comma));
-                if (item.size() != 3 || item[0] != '$' || !IsHex(item.substr(1))) {
-                    return Fail(s.number, "a bad DB item");
-                }
-                ++s.size;
-                rest =
-                    comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-                if (comma != std::string_view::npos && rest.empty()) {
-                    return Fail(s.number, "a DB that ends in a comma");
-                }
+        if (s.op == "DB" || s.op == "DW" || s.op == "ASC") {
+            if (!FirstOfData(s)) {
+                return false;
             }
-            if (s.size == 0) {
-                return Fail(s.number, "an empty DB");
+        } else {
+            if (!FormOfStatement(s)) {
+                return false;
             }
-            pc += s.size;
-            return true;
+            s.size = 1 + OperandLengthOf(s.form);
         }
-        if (!FormOfStatement(s)) {
-            return false;
-        }
-        s.size = 1 + OperandLengthOf(s.form);
         pc += s.size;
         return true;
     }
@@ -537,6 +674,13 @@ struct Assembler {
             s.form = AddrClass::Inherent;
         } else if (StartsWith(o, "#$") && IsHex(o.substr(2)) && (o.size() == 4 || o.size() == 6)) {
             s.form = has(AddrClass::Immediate8) ? AddrClass::Immediate8 : AddrClass::Immediate16;
+        } else if (StartsWith(o, "#")) {
+            // A name is written after # only for a 16-bit immediate.
+            if (!has(AddrClass::Immediate16) || !IsName(o.substr(1))) {
+                return Fail(s.number, "a bad immediate " + o);
+            }
+            s.terms.push_back(Term{Upper(o.substr(1)), 0, 1});
+            s.form = AddrClass::Immediate16;
         } else if (o.size() == 5 && o[0] == '$' && IsHex(o.substr(1, 2)) && o.substr(3) == ",X") {
             s.form = AddrClass::Indexed;
         } else {
@@ -568,33 +712,41 @@ struct Assembler {
         return true;
     }
 
-    // Pass 2 for one statement: its bytes.
-    bool Second(const Statement& s, RefMemory& memory) {
-        int pc = s.pc;
-        if (s.op == "DB") {
-            std::string_view rest = s.operand;
-            while (!rest.empty()) {
-                const std::size_t comma = rest.find(',');
-                const std::string item = Trimmed(rest.substr(0, comma));
-                if (!Emit(s.number, pc, ValueOf(item.substr(1)), memory)) {
-                    return false;
-                }
-                rest =
-                    comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    // The bytes of a DB, DW or ASC.
+    bool DataBytes(const Statement& s, std::vector<int>& bytes) {
+        bytes = s.bytes;
+        for (const std::vector<Term>& item : s.items) {
+            int value = 0;
+            if (!Evaluate(item, value)) {
+                return Fail(s.number, "an undefined name in " + s.operand);
             }
-            return true;
+            if (value < 0 || value > 0xFFFF) {
+                return Fail(s.number, "a word out of range");
+            }
+            bytes.push_back(value >> 8);
+            bytes.push_back(value & 0xFF);
         }
-        const int opcode = CrasmOpcode(s.op, s.form);
-        std::vector<int> bytes = {opcode};
+        return true;
+    }
+
+    // The bytes of an instruction.
+    bool InstructionBytes(const Statement& s, std::vector<int>& bytes) {
+        bytes = {CrasmOpcode(s.op, s.form)};
         int value = 0;
         switch (s.form) {
             case AddrClass::Inherent:
                 break;
             case AddrClass::Immediate8:
             case AddrClass::Immediate16:
-                value = ValueOf(s.operand.substr(2));
-                if (s.form == AddrClass::Immediate8 ? value > 0xFF : s.operand.size() != 6) {
-                    return Fail(s.number, "an immediate value of the wrong size");
+                if (!s.terms.empty()) {
+                    if (!Evaluate(s.terms, value)) {
+                        return Fail(s.number, "an undefined name in " + s.operand);
+                    }
+                } else {
+                    value = ValueOf(s.operand.substr(2));
+                    if (s.form == AddrClass::Immediate8 ? value > 0xFF : s.operand.size() != 6) {
+                        return Fail(s.number, "an immediate value of the wrong size");
+                    }
                 }
                 if (s.form == AddrClass::Immediate16) {
                     bytes.push_back(value >> 8);
@@ -632,6 +784,17 @@ struct Assembler {
             case AddrClass::Undefined:
                 return Fail(s.number, "no form");
         }
+        return true;
+    }
+
+    // Pass 2 for one statement: its bytes.
+    bool Second(const Statement& s, RefMemory& memory) {
+        std::vector<int> bytes;
+        const bool data = s.op == "DB" || s.op == "DW" || s.op == "ASC";
+        if (!(data ? DataBytes(s, bytes) : InstructionBytes(s, bytes))) {
+            return false;
+        }
+        int pc = s.pc;
         for (const int byte : bytes) {
             if (!Emit(s.number, pc, byte, memory)) {
                 return false;
@@ -723,7 +886,18 @@ RefAssembly RefAssemble(std::string_view source) {
         const std::string_view line = source.substr(start, end - start);
         start = end + 1;
         ++number;
-        if (line.empty() || line[0] == ';') {
+        if (line.size() > kCrasmLine) {
+            result.error = "line " + std::to_string(number) + ": longer than crasm reads";
+            return result;
+        }
+        for (const char c : line) {
+            if ((c >= 0 && c < 0x20 && c != '\t') || c == 0x7F) {
+                result.error = "line " + std::to_string(number) +
+                               ": a control character, which crasm takes out with a warning";
+                return result;
+            }
+        }
+        if (WithoutComment(line).find_first_not_of(' ') == std::string_view::npos) {
             continue;
         }
         Statement s;
@@ -747,6 +921,7 @@ RefAssembly RefAssemble(std::string_view source) {
         }
     }
     result.error = assembler.error;
+    result.symbols = assembler.symbols;
     return result;
 }
 

@@ -6,7 +6,10 @@
 //    address column) and can be carried over, the first line refused and
 //    why, and else the bytes that every listed line stands for;
 //  - RefAssemble: the bytes that crasm makes of a source in the subset that
-//    dadaze-crasm writes, with crasm's choice of the direct or the extended
+//    dadaze-crasm writes (instructions, DB, DW, ASC, equates and origins,
+//    names as crasm's manual allows them, comments; lines no longer than
+//    crasm reads and without the control characters that it warns of),
+//    and its names' values, with crasm's choice of the direct or the extended
 //    form as crasm makes it (an address below 0100 is direct when its value
 //    is known at that point of the first pass, and JSR has crasm's direct
 //    form 9D), and branches measured without the wrap at FFFF.
@@ -15,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +39,7 @@ RefListingVerdict RefReadListing(std::string_view text);
 struct RefAssembly {
     std::string error;  // empty when the source assembles
     RefMemory bytes;
+    std::map<std::string, int> symbols;  // every name's value, by the name in upper case
 };
 
 RefAssembly RefAssemble(std::string_view source);

@@ -4,7 +4,10 @@
 // the example monitor image. Whatever the input: no crash, exit status 0 or
 // 2, every line written ends with CR LF and holds at most 128 characters,
 // the lines after the input's are comments or directives that dadaze's
-// reader accepts without an error, and a second run on the command file
+// reader accepts without an error, each comment tells the truth about the
+// bytes and its points add up (ref_suggestions.h), the closing line counts
+// the lines added and the code bytes that the reference trace of the input
+// and of the written file shows, and a second run on the command file
 // written writes it again unchanged.
 
 #include <fcntl.h>
@@ -21,8 +24,10 @@
 #include "analysis/memory_model.h"
 #include "commandfile/directives.h"
 #include "oracle.h"
-#include "suggest/command_text.h"
+#include "ref_suggestions.h"
+#include "ref_trace.h"
 #include "suggest/suggest_run.h"
+#include "suggest/text/command_text.h"
 #include "support/run_stop.h"
 #include "support/text_stream.h"
 
@@ -100,6 +105,36 @@ void CheckWritten(const std::string& written, std::size_t inputLines) {
     fuzz::Require(!ws->sourceErrors && console.empty(), "an added line is not accepted");
 }
 
+// The memory, slots and entry lists that a command file loads, before any
+// trace, for the reference models.
+std::unique_ptr<fuzz::RefMachine> LoadedBy(const std::string& commands) {
+    auto ws = std::make_unique<Workspace>();
+    std::string console;
+    TextOut consoleOut;
+    OpenTextOutCapture(consoleOut, console);
+    SetUpRun(*ws, consoleOut);
+    for (const std::string& line : suggest::SplitCommandText(commands).lines) {
+        ++ws->lineNumber;
+        ProcessLine(*ws, line, ws->lineNumber);
+    }
+    auto machine = std::make_unique<fuzz::RefMachine>();
+    fuzz::ResetMachine(*machine);
+    for (std::size_t a = 0; a < 0x10000; ++a) {
+        const auto address = static_cast<std::uint16_t>(a);
+        machine->bytes[a] = ByteAt(*ws, address);
+        machine->states[a] = StateAt(*ws, address) == AddressState::Unloaded
+                                 ? fuzz::RefState::Unloaded
+                                 : fuzz::RefState::Loaded;
+    }
+    for (std::size_t slot = 0; slot < kVectorCount; ++slot) {
+        machine->slots[slot] = {ws->vectorSlots[slot].address,
+                                static_cast<fuzz::RefSlotState>(ws->vectorSlots[slot].state)};
+    }
+    machine->codeList.assign(ws->codeList.begin(), ws->codeList.begin() + ws->codeCount);
+    machine->subrList.assign(ws->subrList.begin(), ws->subrList.begin() + ws->subrCount);
+    return machine;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -135,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(first.status == 0 || first.status == 2, "exit status 0 or 2");
     const std::size_t inputLines = suggest::SplitCommandText(commands).lines.size();
     CheckWritten(first.out, inputLines);
+    const std::unique_ptr<fuzz::RefMachine> written = LoadedBy(first.out);
+    const std::size_t added = fuzz::CheckSuggestions(first.out, inputLines, *written);
+    fuzz::CheckClosingCount(first.err, "C.CMD", added, *LoadedBy(commands), *written);
     const Run second = Suggest(first.out);
     fuzz::RequireEqual(second.out, first.out, "a second run changed the command file");
     fuzz::Require(::fchdir(homeFd) == 0, "cannot leave the scratch folder");

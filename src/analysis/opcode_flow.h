@@ -28,32 +28,30 @@ enum class Flow : std::uint8_t {
     DataExtended,  // an extended operand names a data byte, go on
 };
 
-// The flow rules, by the first row that matches the opcode.
+// The flow rules, from the opcode table's flow kind: a jump through X ends
+// the path as a return does, a call through X goes on as if it were none,
+// and any other instruction that goes straight on names the data that its
+// direct or extended operand addresses.
 constexpr Flow FlowOf(std::uint8_t opcode) {
-    const AddrClass addrClass = ClassOf(opcode);
-    if (addrClass == AddrClass::Undefined) {
-        return Flow::Undefined;
-    }
-    switch (opcode) {
-        case 0x39:  // RTS
-        case 0x3B:  // RTI
-        case 0x3F:  // SWI
-        case 0x6E:  // JMP indexed
+    switch (FlowKindOf(opcode)) {
+        case FlowKind::None:
+            return Flow::Undefined;
+        case FlowKind::End:
+        case FlowKind::JumpIndexed:
             return Flow::End;
-        case 0x7E:
+        case FlowKind::Jump:
             return Flow::JumpExtended;
-        case 0x8D:
-            return Flow::CallRelative;
-        case 0xBD:
-            return Flow::CallExtended;
-        case 0x20:
+        case FlowKind::Call:
+            return ClassOf(opcode) == AddrClass::Relative ? Flow::CallRelative : Flow::CallExtended;
+        case FlowKind::Always:
             return Flow::Always;
-        default:
+        case FlowKind::Branch:
+            return Flow::Branch;
+        case FlowKind::Next:
+        case FlowKind::CallIndexed:
             break;
     }
-    switch (addrClass) {
-        case AddrClass::Relative:
-            return Flow::Branch;
+    switch (ClassOf(opcode)) {
         case AddrClass::Direct:
             return Flow::DataDirect;
         case AddrClass::Extended:
@@ -88,10 +86,9 @@ struct alignas(16) OpcodeFlow {
 
 constexpr OpcodeFlow MakeOpcodeFlow(std::uint8_t opcode) {
     const Flow flow = FlowOf(opcode);
-    const AddrClass addrClass = ClassOf(opcode);
     OpcodeFlow entry{};
     entry.defined = flow != Flow::Undefined;
-    entry.length = static_cast<std::uint8_t>(entry.defined ? 1 + OperandLengthOf(addrClass) : 1);
+    entry.length = static_cast<std::uint8_t>(LengthOf(opcode));
     entry.absentStates = entry.length == 1 ? 0x00FFFF00u : (entry.length == 2 ? 0x00FF0000u : 0u);
     entry.rule = MarkRule::Jump;
     // An operand that names nothing is read as a relative one; its address

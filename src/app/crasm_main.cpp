@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crasm/source_text.h"
 #include "support/process_start.h"
@@ -26,32 +27,46 @@ constexpr int kBadListing = dadaze::kCrasmExitBadListing;
 constexpr int kTrouble = dadaze::kCrasmExitTrouble;
 
 constexpr std::string_view kUsage =
-    "Usage: dadaze-crasm [--] LISTING > SOURCE\n"
+    "Usage: dadaze-crasm [--] LISTING [NOTES] > SOURCE\n"
     "Rewrites a dadaze listing that has the address column as source for the\n"
     "crasm assembler, which assembles it to the listed bytes. A LISTING of -\n"
-    "is read from standard input.\n"
+    "is read from standard input. A NOTES file names addresses, adds comments\n"
+    "and shows data as text or words, in lines of NAME addr name [comment],\n"
+    "NOTE addr [text], TEXT first last and WORDS first last.\n"
     "  -h, --help   this text\n"
     "  --version    the version\n";
 
-// Far more than the listing of all 64 KB with every warning dadaze can give;
-// it keeps a wrong name such as /dev/zero from filling the memory.
+// Far more than the listing of all 64 KB with every warning dadaze can give,
+// and than notes on every address of it; they keep a wrong name such as
+// /dev/zero from filling the memory.
 constexpr std::size_t kLongestListing = std::size_t{64} << 20;
+constexpr std::size_t kLongestNotes = std::size_t{4} << 20;
 
 // Messages go to standard error; if even that fails, the status still tells.
 void Complain(const std::string& text) {
     static_cast<void>(WriteAll(StandardErrorHandle(), "dadaze-crasm: " + text + "\n"));
 }
 
-int ReadListingText(const std::string& name, std::string& text) {
+int Usage() {
+    static_cast<void>(WriteAll(StandardErrorHandle(), kUsage));
+    return kTrouble;
+}
+
+std::string Shown(const std::string& name) {
+    return name == "-" ? "(standard input)" : name;
+}
+
+int ReadInput(const std::string& name, std::string& text, std::size_t longest,
+              std::string_view tooLong) {
     const dadaze::WholeRead read =
-        name == "-" ? dadaze::ReadWholeHandle(dadaze::StandardInputHandle(), text, kLongestListing)
-                    : dadaze::ReadWholeFile(name, text, kLongestListing);
+        name == "-" ? dadaze::ReadWholeHandle(dadaze::StandardInputHandle(), text, longest)
+                    : dadaze::ReadWholeFile(name, text, longest);
     if (read.error != 0) {
         Complain("cannot read " + name + ": " + ErrorText(read.error));
         return kTrouble;
     }
-    if (text.size() > kLongestListing) {
-        Complain(name + ": longer than any dadaze listing");
+    if (text.size() > longest) {
+        Complain(name + ": " + std::string(tooLong));
         return kBadListing;
     }
     return kDone;
@@ -72,45 +87,69 @@ int WriteOutput(std::string_view text) {
     return kDone;
 }
 
-int Rewrite(const std::string& argument) {
-    const std::string name = argument == "-" ? "(standard input)" : argument;
+std::string Where(const std::string& name, int line) {
+    return line > 0 ? Shown(name) + ":" + std::to_string(line) : Shown(name);
+}
+
+int Rewrite(const std::string& listingName, const std::string& notesName) {
     std::string text;
-    if (const int status = ReadListingText(argument, text); status != kDone) {
+    if (const int status =
+            ReadInput(listingName, text, kLongestListing, "longer than any dadaze listing");
+        status != kDone) {
         return status;
     }
-    const dadaze::crasm::Rewrite rewrite = dadaze::crasm::RewriteListing(text);
-    if (rewrite.problem) {
-        std::string where = name;
-        if (rewrite.problem->line > 0) {
-            where += ':';
-            where += std::to_string(rewrite.problem->line);
+    std::string notes;
+    if (!notesName.empty()) {
+        if (const int status =
+                ReadInput(notesName, notes, kLongestNotes, "longer than any notes file");
+            status != kDone) {
+            return status;
         }
-        Complain(where + ": " + rewrite.problem->reason);
+    }
+    const dadaze::crasm::Rewrite rewrite = dadaze::crasm::RewriteListing(text, notes);
+    if (rewrite.problem) {
+        Complain(Where(listingName, rewrite.problem->line) + ": " + rewrite.problem->reason);
+        return kBadListing;
+    }
+    if (rewrite.notesProblem) {
+        Complain(Where(notesName, rewrite.notesProblem->line) + ": " +
+                 rewrite.notesProblem->reason);
         return kBadListing;
     }
     return WriteOutput(rewrite.source);
 }
 
 int Run(int argc, char** argv) {
-    // "--" ends the switches: the name after it may begin with "-".
-    if (argc == 3 && std::string_view(argv[1]) == "--" && argv[2][0] != '\0') {
-        return Rewrite(argv[2]);
-    }
-    const std::string argument = argc == 2 ? argv[1] : "";
-    if (argument == "-h" || argument == "--help") {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "-h" || first == "--help")) {
         return WriteOutput(kUsage);
     }
-    if (argument == "--version") {
+    if (argc == 2 && first == "--version") {
         return WriteOutput("dadaze-crasm " + std::string(dadaze::kVersion) + "\n");
     }
-    if (argc == 2 && argument.size() > 1 && argument[0] == '-' && argument != "--") {
-        Complain("unknown option " + argument);
+    // "--" ends the switches: the names after it may begin with "-".
+    const bool ended = first == "--";
+    std::vector<std::string> names(argv + (ended ? 2 : 1), argv + argc);
+    for (const std::string& name : names) {
+        const bool known = name == "-h" || name == "--help" || name == "--version" || name == "--";
+        if (!ended && name.size() > 1 && name[0] == '-') {
+            if (!known) {
+                Complain("unknown option " + name);
+            }
+            return Usage();
+        }
+        if (name.empty()) {
+            return Usage();
+        }
     }
-    if (argc != 2 || argument.empty() || (argument[0] == '-' && argument != "-")) {
-        static_cast<void>(WriteAll(StandardErrorHandle(), kUsage));
-        return kTrouble;
+    if (names.empty() || names.size() > 2) {
+        return Usage();
     }
-    return Rewrite(argument);
+    if (names.size() == 2 && names[0] == "-" && names[1] == "-") {
+        Complain("the listing and the notes cannot both come from standard input");
+        return Usage();
+    }
+    return Rewrite(names[0], names.size() == 2 ? names[1] : "");
 }
 
 }  // namespace

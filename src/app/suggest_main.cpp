@@ -2,8 +2,6 @@
 // see and writes them as command-file lines. main only hands the arguments
 // on and turns an orderly stop into the exit status.
 
-#include <unistd.h>
-
 #include <new>
 #include <string>
 #include <string_view>
@@ -12,6 +10,7 @@
 #include "suggest/suggest_run.h"
 #include "support/process_start.h"
 #include "support/run_stop.h"
+#include "support/system_io.h"
 #include "support/text_stream.h"
 
 namespace {
@@ -39,8 +38,8 @@ dadaze::TextOut err;
 int main(int argc, char** argv) {
     dadaze::StartProcess();
     try {
-        dadaze::OpenTextOut(out, STDOUT_FILENO, "standard output", false);
-        dadaze::OpenTextOut(err, STDERR_FILENO, "standard error", false);
+        dadaze::OpenTextOut(out, dadaze::StandardOutputHandle(), "standard output", false);
+        dadaze::OpenTextOut(err, dadaze::StandardErrorHandle(), "standard error", false);
         const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
         const int status = dadaze::suggest::RunSuggest(arguments, out, err);
         dadaze::FlushTextOut(out);
@@ -50,7 +49,7 @@ int main(int argc, char** argv) {
         WriteStopMessage(err, stop.message);
         return stop.status;
     } catch (const std::bad_alloc&) {
-        WriteStopMessage(err, "Run-time error 203 : out of memory");
-        return 203;
+        WriteStopMessage(err, dadaze::kOutOfMemoryMessage.View());
+        return dadaze::kExitOutOfMemory;
     }
 }

@@ -98,6 +98,7 @@ std::optional<std::string> ReadDataBytes(std::string_view rest, ListingLine& lin
             !IsHex(rest.substr(at + lead.size(), 2))) {
             return std::string(kNotListing);
         }
+        line.bytes.push_back(static_cast<std::uint8_t>(HexValue(rest.substr(at + lead.size(), 2))));
         at += lead.size() + 2;
         ++line.byteCount;
     }

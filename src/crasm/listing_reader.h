@@ -36,6 +36,7 @@ struct ListingLine {
     std::string operand;      // the operand without the blanks around it; Data lines: the bytes
     int operandAddress = -1;  // Address operands: the address, -1 when named by a vector name
     int byteCount = 0;        // Data lines: 1 to 8
+    std::vector<std::uint8_t> bytes;  // Data lines: their bytes
 };
 
 // A line that cannot be carried over, and why; line 0 stands for the whole listing.

@@ -12,6 +12,15 @@ ClassSet ClassesOf(std::string_view field) {
     return classes;
 }
 
+int OpcodeOf(std::string_view field, AddrClass addrClass) {
+    for (std::size_t opcode = 0; opcode < OpcodeTable.size(); ++opcode) {
+        if (OpcodeTable[opcode].addrClass == addrClass && OpcodeTable[opcode].mnemonic == field) {
+            return static_cast<int>(opcode);
+        }
+    }
+    return -1;
+}
+
 bool CrasmPrefersDirect(std::string_view field) {
     return HasClass(ClassesOf(field), AddrClass::Direct) || field == "JSR  ";
 }

@@ -29,6 +29,9 @@ ClassSet ClassesOf(std::string_view field);
 // MC6800 has one, and for JSR, whose direct form crasm knows from the 6801.
 bool CrasmPrefersDirect(std::string_view field);
 
+// The opcode of a mnemonic field in an addressing class; -1 when it has none.
+int OpcodeOf(std::string_view field, AddrClass addrClass);
+
 // crasm's name for a mnemonic field: the field without its blanks, so that
 // "LDA A" becomes "LDAA".
 std::string CrasmMnemonic(std::string_view field);

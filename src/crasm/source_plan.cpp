@@ -11,11 +11,8 @@ namespace {
 
 constexpr int kAddressSpace = 0x10000;
 
-struct Definition {
-    std::uint16_t address;
-    std::size_t line;  // index in the listing's lines
-};
-using Definitions = std::map<std::string, Definition>;
+// The address of each label in a label column.
+using Definitions = std::map<std::string, std::uint16_t>;
 
 bool IsListed(const ListingLine& line) {
     return line.kind == LineKind::Instruction || line.kind == LineKind::Data;
@@ -26,10 +23,9 @@ ListingProblem ProblemAt(const ListingLine& line, std::string reason) {
 }
 
 std::optional<ListingProblem> CollectDefinitions(const Listing& listing, Definitions& definitions) {
-    for (std::size_t i = 0; i < listing.lines.size(); ++i) {
-        const ListingLine& line = listing.lines[i];
+    for (const ListingLine& line : listing.lines) {
         if (IsListed(line) && !line.label.empty() &&
-            !definitions.emplace(line.label, Definition{line.address, i}).second) {
+            !definitions.emplace(line.label, line.address).second) {
             return ProblemAt(line, "the label " + line.label + " stands on two lines");
         }
     }
@@ -46,7 +42,7 @@ std::optional<ListingProblem> ResolveTarget(const ListingLine& line, const Defin
         return std::nullopt;
     }
     if (const auto found = definitions.find(line.operand); found != definitions.end()) {
-        target = found->second.address;
+        target = found->second;
         return std::nullopt;
     }
     if (IsAddressLabel(line.operand)) {
@@ -111,6 +107,7 @@ std::optional<ListingProblem> PlanAddressOperand(const ListingLine& line, std::s
     if (auto problem = ResolveTarget(line, definitions, plan, target)) {
         return problem;
     }
+    linePlan.target = target;
     linePlan.form = FormOf(line, target, next);
     if (linePlan.form == AddrClass::Relative) {
         return PlanBranch(line, target, linePlan);
@@ -123,12 +120,6 @@ std::optional<ListingProblem> PlanAddressOperand(const ListingLine& line, std::s
         tail += kForwardLabel;
         linePlan.operandTail = std::move(tail);
         plan.usesForwardLabel = true;
-    }
-    const auto found = definitions.find(line.operand);
-    if (linePlan.form == AddrClass::Direct && found != definitions.end() &&
-        found->second.line > index) {
-        plan.earlyLabels.emplace(line.operand, found->second.address);
-        plan.lines[found->second.line].labelByEquate = true;
     }
     return std::nullopt;
 }
@@ -182,17 +173,11 @@ SourcePlan PlanSource(const Listing& listing) {
         plan.problem = ListingProblem{0, "holds no instruction or FCB line"};
         return plan;
     }
-    int expected = -1;
     for (std::size_t i = 0; i < listing.lines.size(); ++i) {
-        const ListingLine& line = listing.lines[i];
-        if (!IsListed(line)) {
-            continue;
-        }
-        if ((plan.problem = PlanLine(listing, i, nextOf[i], definitions, plan))) {
+        if (IsListed(listing.lines[i]) &&
+            (plan.problem = PlanLine(listing, i, nextOf[i], definitions, plan))) {
             return plan;
         }
-        plan.lines[i].origin = line.address != expected;
-        expected = line.address + plan.lines[i].length;
     }
     return plan;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What crasm must be told beyond the text of the listing: where the
 // location counter jumps, which addressing form each address operand keeps,
-// and the labels that need a value before, or instead of, their line.
+// and the labels that lie inside the bytes of other lines.
 
 #include <cstdint>
 #include <map>
@@ -21,10 +21,9 @@ namespace dadaze::crasm {
 inline constexpr std::string_view kForwardLabel = "FWD";
 
 struct LinePlan {
-    bool origin = false;         // a "* = $hhhh" goes before the line
-    bool labelByEquate = false;  // its label, given early, is an equate here too, not a label
     AddrClass form = AddrClass::Undefined;  // Instruction lines: the class crasm must use
     int length = 0;                         // the bytes that the line stands for
+    int target = -1;                        // Address operands: the address that the operand names
     std::string operandTail;  // put after the operand: "+FWD-FWD", "-$10000", "+$10000"
 };
 
@@ -33,9 +32,6 @@ struct SourcePlan {
     // Labels that operands name but no label column holds: they lie inside
     // the bytes of another line, so only their names give their addresses.
     std::map<std::string, std::uint16_t> insideLabels;
-    // Labels below 0100 that a direct operand names before their own line:
-    // crasm takes an unknown address for an extended one.
-    std::map<std::string, std::uint16_t> earlyLabels;
     bool usesForwardLabel = false;
     std::optional<ListingProblem> problem;
 };

@@ -84,8 +84,7 @@ constexpr LineForm MakeLineForm(std::uint8_t opcode) {
     form.relativeMask = static_cast<std::uint16_t>(extended || direct ? 0 : 0xFFFF);
     form.extendedMask = static_cast<std::uint16_t>(extended ? 0xFFFF : 0);
     form.directMask = static_cast<std::uint16_t>(direct ? 0xFFFF : 0);
-    form.length = static_cast<std::uint8_t>(
-        addrClass == AddrClass::Undefined ? 1 : 1 + OperandLengthOf(addrClass));
+    form.length = static_cast<std::uint8_t>(LengthOf(opcode));
     return form;
 }
 

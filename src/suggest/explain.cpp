@@ -1,4 +1,8 @@
+// The lines of --explain: every address weighed, with its evidence and what became of it.
+
 #include "suggest/explain.h"
+
+#include "support/hex.h"
 
 namespace dadaze::suggest {
 
@@ -24,7 +28,7 @@ std::string VerdictText(const Suggestion& s, Verdict verdict) {
 }  // namespace
 
 std::string ExplainWeighed(int round, const Suggestion& s, Verdict verdict) {
-    std::string text = "round " + std::to_string(round) + ": " + Hex4(s.address) + ":";
+    std::string text = "round " + std::to_string(round) + ": " + HexText(s.address, 4) + ":";
     for (const std::string& piece : s.pieces) {
         text += " " + piece + ";";
     }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "suggest/weigh.h"
+#include "suggest/weigh/weigh.h"
 
 namespace dadaze::suggest {
 

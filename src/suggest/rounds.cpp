@@ -1,3 +1,5 @@
+// The rounds: find, weigh and trace suggestions until a round adds none.
+
 #include "suggest/rounds.h"
 
 #include <algorithm>
@@ -5,7 +7,7 @@
 
 #include "analysis/tracer.h"
 #include "suggest/explain.h"
-#include "suggest/finders.h"
+#include "suggest/finders/finders.h"
 
 namespace dadaze::suggest {
 
@@ -36,7 +38,7 @@ EvidenceList GatherEvidence(const Workspace& ws, const CodeFacts& facts, TrialBe
     FinderContext context = MakeFinderContext(ws, facts, bench);
     EvidenceList all;
     for (EvidenceList (*finder)(FinderContext&) :
-         {FindAddressTables, FindJumpTables, FindBranchTables, FindAddressesLoadedIntoX,
+         {FindAddressTables, FindInstructionTables, FindAddressesLoadedIntoX,
           FindAddressesStoredByHalves, FindInlineDataAfterCalls, FindCodeAfterFlowEnds}) {
         EvidenceList found = finder(context);
         all.insert(all.end(), found.begin(), found.end());

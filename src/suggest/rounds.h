@@ -1,4 +1,5 @@
 #pragma once
+// The rounds of finding, weighing and tracing, until one adds nothing.
 // The rounds: every finder looks at the run's state, the evidence is
 // weighed, and each suggestion that still holds is traced as dadaze would
 // trace its CODE or SUBR line before the next is judged. A round that adds
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "analysis/memory_model.h"
-#include "suggest/weigh.h"
+#include "suggest/weigh/weigh.h"
 
 namespace dadaze::suggest {
 

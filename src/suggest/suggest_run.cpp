@@ -1,34 +1,28 @@
+// dadaze-suggest's run: read, load and trace, diagnose, search in rounds, write, report.
+
 #include "suggest/suggest_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "analysis/tracer.h"
 #include "commandfile/directives.h"
-#include "suggest/diagnose.h"
-#include "suggest/find_vectors.h"
+#include "suggest/finders/find_vectors.h"
 #include "suggest/rounds.h"
+#include "suggest/text/diagnose.h"
 #include "suggest/trace_report.h"
 #include "suggest/write_command_file.h"
+#include "support/command_line.h"
 #include "support/run_stop.h"
+#include "support/system_io.h"
 #include "support/text_stream.h"
 #include "support/version.h"
+#include "support/whole_file.h"
 
 namespace dadaze::suggest {
 
 namespace {
-
-constexpr int kExitClean = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitSourceErrors = 2;
-constexpr int kExitNoCommandFile = 3;
 
 constexpr std::string_view kUsage =
     "Usage: dadaze-suggest [--explain] [--] Command_File\n"
@@ -39,35 +33,28 @@ constexpr std::string_view kUsage =
     "  -h, --help   this text\n"
     "  --version    the version\n";
 
-// The whole command file, or false (errno set) when it cannot be opened.
-bool ReadWholeFile(const std::string& name, std::string& bytes) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+// Far more than any command file that a person writes; a name such as
+// /dev/zero must not fill the memory.
+constexpr std::size_t kLongestCommandFile = std::size_t{64} << 20;
+constexpr std::string_view kLongestCommandFileText = "longer than 64 MB";
+
+// The whole command file, or false when it cannot be opened (the message is
+// written); a failed read stops the run.
+bool ReadCommandFileText(const std::string& name, std::string& bytes, TextOut& err) {
+    const WholeRead read = ReadWholeFile(name, bytes, kLongestCommandFile);
+    if (read.notOpened) {
+        Put(err, "dadaze-suggest: cannot open " + name + ": " + ErrorText(read.error) + "\n");
         return false;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return false;
+    if (read.error != 0) {
+        StopOnSystemError(read.error, "reading " + name);
     }
-    char block[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            StopOnSystemError(error, "reading " + name);
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(block, static_cast<std::size_t>(n));
+    // More than it will hold: as if the memory had run out.
+    if (bytes.size() > kLongestCommandFile) {
+        StopRun(kExitOutOfMemory,
+                RunTimeError(kExitOutOfMemory, "reading " + name + " (" +
+                                                   std::string(kLongestCommandFileText) + ")"));
     }
-    ::close(fd);
     return true;
 }
 
@@ -204,11 +191,10 @@ int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut&
         return status;
     }
     std::string bytes;
-    if (!ReadWholeFile(name, bytes)) {
-        Put(err, "dadaze-suggest: cannot open " + name + ": " + std::strerror(errno) + "\n");
+    if (!ReadCommandFileText(name, bytes, err)) {
         return kExitNoCommandFile;
     }
-    if (name[0] == '-') {
+    if (name[0] == SwitchCharacter()) {
         DiagnoseDashName(err, name);
     }
     const CommandText text = SplitCommandText(bytes);

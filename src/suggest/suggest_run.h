@@ -1,7 +1,7 @@
 #pragma once
-// dadaze-suggest from its arguments to its exit status: the command file is
-// read, loaded and traced as dadaze does it, diagnosed, searched for further
-// entry points in rounds, and written again with them.
+// dadaze-suggest's run, from its arguments to its exit status.
+// The command file is read, loaded and traced as dadaze does it, diagnosed,
+// searched for further entry points in rounds, and written again with them.
 
 #include <string>
 #include <vector>

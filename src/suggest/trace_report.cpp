@@ -1,3 +1,5 @@
+// Messages about the whole run: unloaded entries and calls, nothing traced, the totals.
+
 #include "suggest/trace_report.h"
 
 #include <algorithm>
@@ -6,9 +8,10 @@
 
 #include "commandfile/command_reader.h"
 #include "commandfile/directives.h"
-#include "suggest/decode.h"
-#include "suggest/diagnose.h"
-#include "suggest/evidence.h"
+#include "suggest/facts/code_facts.h"
+#include "suggest/facts/decode.h"
+#include "suggest/text/diagnose.h"
+#include "support/hex.h"
 
 namespace dadaze::suggest {
 
@@ -27,27 +30,16 @@ std::string AddressList(const std::set<std::uint16_t>& addresses) {
             text += " and " + std::to_string(addresses.size() - shown) + " more";
             break;
         }
-        text += (shown++ == 0 ? "" : " ") + Hex4(address);
+        if (shown++ > 0) {
+            text += ' ';
+        }
+        text += HexText(address, 4);
     }
     return text;
 }
 
 bool Unloaded(const Workspace& ws, std::uint16_t address) {
     return StateAt(ws, address) == AddressState::Unloaded;
-}
-
-// Every entry point of the run: the defined vectors, the CODE and SUBR entries.
-std::vector<std::uint16_t> EntryPoints(const Workspace& ws) {
-    std::vector<std::uint16_t> entries;
-    for (const Vector vector : kVectors) {
-        const VectorSlot& slot = SlotOf(ws, vector);
-        if (slot.state == VectorState::Defined) {
-            entries.push_back(slot.address);
-        }
-    }
-    entries.insert(entries.end(), ws.codeList.begin(), ws.codeList.begin() + ws.codeCount);
-    entries.insert(entries.end(), ws.subrList.begin(), ws.subrList.begin() + ws.subrCount);
-    return entries;
 }
 
 bool AnyLoaded(const Workspace& ws) {
@@ -81,11 +73,15 @@ std::size_t LoadLineFor(const CommandText& text, std::uint16_t start, std::uint1
 
 // 2749 as "2,749".
 std::string WithCommas(int value) {
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
+    const std::string digits = std::to_string(value);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
     }
-    return digits;
+    return text;
 }
 
 }  // namespace
@@ -180,8 +176,8 @@ void OfferImageEndVectors(TextOut& err, const std::string& name, const CommandTe
     std::vector<std::string> words;
     std::vector<std::string> lines;
     for (const Vector vector : kVectors) {
-        const std::string item =
-            std::string(FactsOf(vector).directive) + " " + Hex4(vectors.words[IndexOf(vector)]);
+        const std::string item = std::string(FactsOf(vector).directive) + " " +
+                                 HexText(vectors.words[IndexOf(vector)], 4);
         words.push_back(item);
         if (vectors.suggested[IndexOf(vector)]) {
             lines.push_back(item);
@@ -189,8 +185,8 @@ void OfferImageEndVectors(TextOut& err, const std::string& name, const CommandTe
     }
     const std::size_t line = LoadLineFor(text, vectors.imageStart, vectors.imageEnd);
     Say(err, (line > 0 ? AtLine(name, line) : AtFile(name)) +
-                 "the last eight bytes of the image at " + Hex4(vectors.imageStart) + "-" +
-                 Hex4(vectors.imageEnd) + " look like the four vectors (" + Listed(words) +
+                 "the last eight bytes of the image at " + HexText(vectors.imageStart, 4) + "-" +
+                 HexText(vectors.imageEnd, 4) + " look like the four vectors (" + Listed(words) +
                  "), as on boards that mirror them at FFF8; the " +
                  (lines.size() == 1 ? "line " : "lines ") + Listed(lines) +
                  (lines.size() == 1 ? " is" : " are") + " added to the command file written.");

@@ -1,4 +1,5 @@
 #pragma once
+// Messages about the whole run's trace, on standard error.
 // What the trace shows about the whole run, on standard error: entry points
 // and calls into memory that no image loads, a run in which nothing is
 // traced, and the closing count of what the suggestions add.
@@ -7,8 +8,8 @@
 #include <string>
 
 #include "analysis/memory_model.h"
-#include "suggest/command_text.h"
-#include "suggest/find_vectors.h"
+#include "suggest/finders/find_vectors.h"
+#include "suggest/text/command_text.h"
 
 namespace dadaze {
 struct TextOut;

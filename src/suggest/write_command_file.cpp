@@ -1,10 +1,13 @@
+// The command file written again: the input's lines, then the suggestions in blocks.
+
 #include "suggest/write_command_file.h"
 
 #include <algorithm>
 #include <map>
 
 #include "analysis/memory_model.h"
-#include "suggest/evidence.h"
+#include "suggest/finders/evidence.h"
+#include "support/hex.h"
 #include "support/text_stream.h"
 
 namespace dadaze::suggest {
@@ -78,7 +81,7 @@ void PutEntryLines(TextOut& out, const Block& block, EntryRule rule) {
             PutLine(out, line);
             line.clear();
         }
-        line += (line.empty() ? directive : std::string()) + " " + Hex4(s->address);
+        line += (line.empty() ? directive : std::string()) + " " + HexText(s->address, 4);
     }
     if (!line.empty()) {
         PutLine(out, line);
@@ -89,7 +92,7 @@ void PutAlone(TextOut& out, const Suggestion& s) {
     std::vector<std::string> pieces = s.pieces;
     pieces.push_back("total " + std::to_string(s.total) + ", threshold " +
                      std::to_string(kThreshold));
-    PutComment(out, "* " + Hex4(s.address) + ":", pieces);
+    PutComment(out, "* " + HexText(s.address, 4) + ":", pieces);
     PutEntryLines(out, {&s}, s.rule);
 }
 
@@ -108,7 +111,8 @@ void PutGroup(TextOut& out, const Block& block) {
             }
         }
         pieces.push_back("total " + std::to_string(s->total));
-        PutComment(out, std::string(kContinued) + Hex4(s->address) + ":", pieces, kMemberContinued);
+        PutComment(out, std::string(kContinued) + HexText(s->address, 4) + ":", pieces,
+                   kMemberContinued);
     }
     // The rule whose first member comes first is written first.
     const EntryRule other = first.rule == EntryRule::Subr ? EntryRule::Code : EntryRule::Subr;
@@ -123,10 +127,11 @@ void PutImageEndVectors(TextOut& out, const ImageEndVectors& vectors) {
             continue;
         }
         const std::string line =
-            std::string(FactsOf(vector).directive) + " " + Hex4(vectors.words[slot]);
-        const std::string why = "the word at " + Hex4(WordAddressOf(vectors, vector)) +
+            std::string(FactsOf(vector).directive) + " " + HexText(vectors.words[slot], 4);
+        const std::string why = "the word at " + HexText(WordAddressOf(vectors, vector), 4) +
                                 ", where the last eight bytes of the image at " +
-                                Hex4(vectors.imageStart) + "-" + Hex4(vectors.imageEnd) +
+                                HexText(vectors.imageStart, 4) + "-" +
+                                HexText(vectors.imageEnd, 4) +
                                 " look like the four vectors; it points at plausible code";
         PutComment(out, "* " + line + ":", {why});
         PutLine(out, line);

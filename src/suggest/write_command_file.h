@@ -1,4 +1,5 @@
 #pragma once
+// The writer of the command file with its suggestions.
 // The command file that dadaze-suggest writes: the input's lines as dadaze
 // read them, then the suggestions in address order, each with its comment
 // and its line; the entries of one table, or the call sites of one
@@ -10,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "suggest/command_text.h"
-#include "suggest/find_vectors.h"
-#include "suggest/weigh.h"
+#include "suggest/finders/find_vectors.h"
+#include "suggest/text/command_text.h"
+#include "suggest/weigh/weigh.h"
 
 namespace dadaze {
 struct TextOut;

@@ -27,10 +27,12 @@ constexpr const char* kForwardPart =
     "FWD     = 0\n";
 
 constexpr const char* kUsage =
-    "Usage: dadaze-crasm [--] LISTING > SOURCE\n"
+    "Usage: dadaze-crasm [--] LISTING [NOTES] > SOURCE\n"
     "Rewrites a dadaze listing that has the address column as source for the\n"
     "crasm assembler, which assembles it to the listed bytes. A LISTING of -\n"
-    "is read from standard input.\n"
+    "is read from standard input. A NOTES file names addresses, adds comments\n"
+    "and shows data as text or words, in lines of NAME addr name [comment],\n"
+    "NOTE addr [text], TEXT first last and WORDS first last.\n"
     "  -h, --help   this text\n"
     "  --version    the version\n";
 
@@ -57,15 +59,15 @@ const std::string kWorkedExampleSource =
     "        LDAA  $0040\n"
     "        STAA  $00,X\n"
     "        LDAB  #$08\n"
-    "L_100C  JSR   S_1014\n"
+    "L_100C  JSR   S_1014            ; jumped to from 1010\n"
     "        DECB\n"
     "        BNE   L_100C\n"
-    "L_1012  BRA   L_1012\n"
-    "S_1014  LDAA  D_101C\n"
+    "L_1012  BRA   L_1012            ; jumped to from 1012\n"
+    "S_1014  LDAA  D_101C            ; called from 100C\n"
     "        RTS\n"
     "\n"
     "        DB    $00,  $01,  $02,  $03\n"
-    "D_101C  DB    $41,  $42,  $43,  $44,  $45,  $46,  $47,  $48\n"
+    "D_101C  DB    $41,  $42,  $43,  $44,  $45,  $46,  $47,  $48 ; data at 1014\n"
     "        DB    $49,  $4A\n"
     "\n";
 
@@ -124,26 +126,26 @@ TEST(CrasmEndToEnd, ZeroPageAndTopPageListing) {
     ExpectSource(listing,
                  std::string(kHeader) +
                      "\n"
-                     "; Labels inside the bytes of other lines: their names give their addresses.\n"
-                     "D_FFF6  = $FFF6\n"
+                     "; Labels inside the bytes of other lines.\n"
+                     "D_FFF6  = $FFF6                 ; data at FFF5\n"
                      "\n"
                      "; Labels below 0100 that direct operands name before their own lines. crasm\n"
                      "; takes a label that it does not know yet for an extended address.\n"
                      "D_0008  = $0008\n"
                      "\n"
                      "        * = $0000\n"
-                     "L_0000  LDAA  D_0008\n"
+                     "L_0000  LDAA  D_0008            ; jumped to from FFF0\n"
                      "        LDAA  D_0009+FWD-FWD\n"
                      "        BRA   RSTLOC-$10000\n"
                      "\n"
                      "        DB    $55\n"
-                     "D_0008  = $0008\n"
+                     "D_0008  = $0008                 ; data at 0000\n"
                      "        DB    $41\n"
-                     "D_0009  DB    $42,  $00\n"
+                     "D_0009  DB    $42,  $00         ; data at 0002\n"
                      "\n"
-                     "S_000B  RTS\n"
+                     "S_000B  RTS                     ; called from FFF2\n"
                      "        * = $FFF0\n"
-                     "RSTLOC  BPL   L_0000+$10000\n"
+                     "RSTLOC  BPL   L_0000+$10000     ; jumped to from 0005 FFF8\n"
                      "        JSR   S_000B+FWD-FWD\n"
                      "        LDAA  D_FFF6\n"
                      "        JMP   RSTLOC\n"
@@ -172,6 +174,23 @@ TEST(CrasmEndToEnd, ConsoleMessagesBecomeComments) {
             "; NB. Source error(s) detected.\n");
 }
 
+// A LOAD name may hold a control character, which crasm would take out of
+// a comment with a warning: it is shown as \xhh. A message longer than a
+// line of crasm's goes on as many comment lines as it needs.
+TEST(CrasmEndToEnd, MessagesWithControlCharactersOrTooLongForALine) {
+    const std::string digits(250, '7');
+    ExpectSource(std::string(" Error - File missing or empty : A\x01\x7F\tB\r\n") +
+                     "File Read Error code " + digits + "\r\n" + "1000   RSTLOC   NOP  \r\n",
+                 std::string(kHeader) +
+                     "\n"
+                     "; Error - File missing or empty : A\\x01\\x7F\tB\n"
+                     "; File Read Error code " +
+                     digits.substr(0, 200 - 23) + "\n; " + digits.substr(200 - 23) +
+                     "\n"
+                     "        * = $1000\n"
+                     "RSTLOC  NOP\n");
+}
+
 // A listing of a run whose image read failed and was retried, then
 // ignored: the read error and the prompt with its answer stand before the
 // lines, as dadaze wrote them to standard output.
@@ -189,7 +208,7 @@ TEST(CrasmEndToEnd, ReadErrorPromptBecomesComments) {
             "; File Read Error code 5\n"
             "; Abort, Retry or Ignore ? I\n"
             "        * = $1000\n"
-            "RSTLOC  BRA   RSTLOC\n");
+            "RSTLOC  BRA   RSTLOC            ; jumped to from 1000\n");
 }
 
 // Only the address of the next line shows whether an address below 0100 was
@@ -283,7 +302,15 @@ TEST(CrasmEndToEnd, CommandLine) {
         int status;
     } cases[] = {
         {{}, "", kUsage, 2},
-        {{"A.LST", "B.LST"}, "", kUsage, 2},
+        {{"A.LST", "A.NOTES", "B.LST"}, "", kUsage, 2},
+        {{"A.LST", ""}, "", kUsage, 2},
+        {{"A.LST", "-x"}, "", std::string("dadaze-crasm: unknown option -x\n") + kUsage, 2},
+        {{"-", "-"},
+         "",
+         std::string("dadaze-crasm: the listing and the notes cannot both come from standard "
+                     "input\n") +
+             kUsage,
+         2},
         {{""}, "", kUsage, 2},
         {{"-x"}, "", std::string("dadaze-crasm: unknown option -x\n") + kUsage, 2},
         {{"--help"}, kUsage, "", 0},

@@ -1,10 +1,13 @@
 // The bundled example: the monitor ROM in examples/ disassembles to the
-// reviewed listings checked in beside it, byte for byte.
+// reviewed listings checked in beside it, byte for byte, and its listing
+// with the example's notes becomes the reviewed source beside them, which
+// crasm assembles to the ROM's own bytes.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "reassembly.h"
 #include "run_binary.h"
 
 namespace dadaze::test {
@@ -37,6 +40,18 @@ TEST(Example, MonitorToAsmFile) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadFile(dir / "MONITOR.ASM"), Expected("monitor.asm.lst"));
+}
+
+// The last steps of the README's loop: dadaze-crasm monitor.lst
+// monitor.notes > monitor.src, then crasm.
+TEST(Example, MonitorWithItsNotes) {
+    const RunResult r = RunProgram(kExamples, CrasmCommand({"monitor.lst", "monitor.notes"}));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, Expected("monitor.src"));
+    TempDir dir;
+    ExpectSameMemory(Assemble(dir, r.out),
+                     LoadedMemory(ReadFile(kExamples + "/monitor.bin"), 0xFE00));
 }
 
 }  // namespace

@@ -7,14 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "reassembly.h"
 #include "run_binary.h"
 
 namespace dadaze::test {
@@ -22,100 +21,10 @@ namespace {
 
 const std::string kExamples = DADAZE_SOURCE_DIR "/examples";
 
-// Target memory as bytes 0 to 255, or -1 where nothing is (loaded or assembled).
-using Memory = std::array<int, 65536>;
-
-Memory EmptyMemory() {
-    Memory m;
-    m.fill(-1);
-    return m;
-}
-
-bool IsHex(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
-}
-
-int HexValue(const std::string& text) {
-    return static_cast<int>(std::stoul(text, nullptr, 16));
-}
-
 std::string Hex4(int value) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
     return text;
-}
-
-// The bytes of crasm's S-records; each byte must be written once only.
-Memory FromSRecords(const std::string& records) {
-    Memory m = EmptyMemory();
-    std::istringstream in(records);
-    std::string record;
-    while (std::getline(in, record)) {
-        if (!record.empty() && record.back() == '\r') {
-            record.pop_back();
-        }
-        if (record.empty() || record.rfind("S9", 0) == 0) {
-            continue;
-        }
-        if (record.rfind("S1", 0) != 0 || record.size() < 10 || !IsHex(record.substr(2)) ||
-            record.size() != 4 + 2 * static_cast<std::size_t>(HexValue(record.substr(2, 2)))) {
-            ADD_FAILURE() << "not an S1 record: " << record;
-            continue;
-        }
-        const int count = HexValue(record.substr(2, 2));
-        int sum = 0;
-        for (int k = 0; k <= count; ++k) {
-            sum += HexValue(record.substr(2 + 2 * static_cast<std::size_t>(k), 2));
-        }
-        EXPECT_EQ(sum & 0xFF, 0xFF) << "bad checksum: " << record;
-        const int address = HexValue(record.substr(4, 4));
-        for (int k = 0; k < count - 3; ++k) {
-            const int at = (address + k) & 0xFFFF;
-            EXPECT_EQ(m[static_cast<std::size_t>(at)], -1) << "assembled twice: " << Hex4(at);
-            m[static_cast<std::size_t>(at)] =
-                HexValue(record.substr(8 + 2 * static_cast<std::size_t>(k), 2));
-        }
-    }
-    return m;
-}
-
-// The number after `key` in crasm's listing, or -1 when it is missing.
-int CountIn(const std::string& prn, const std::string& key) {
-    const std::size_t at = prn.find("\n" + key);
-    return at == std::string::npos ? -1 : std::atoi(prn.c_str() + at + 1 + key.size());
-}
-
-// The lines of crasm's listing that report a problem, with the line after each.
-std::string Complaints(const std::string& prn) {
-    std::istringstream in(prn);
-    std::string text;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(">>>", 0) == 0) {
-            text += line + "\n";
-            if (std::getline(in, line)) {
-                text += line + "\n";
-            }
-        }
-    }
-    return text;
-}
-
-// Assembles `source` with crasm in `dir`; a missing crasm or any error or
-// warning fails the test.
-Memory Assemble(const TempDir& dir, const std::string& source) {
-    if (std::system("command -v crasm >/dev/null 2>&1") != 0) {
-        ADD_FAILURE() << "crasm is not installed; the round trip needs it (apt-get install crasm)";
-        return EmptyMemory();
-    }
-    WriteFile(dir / "RT.SRC", source);
-    const std::string command =
-        "cd '" + dir.path + "' && crasm -o RT.S19 RT.SRC >RT.PRN 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    const std::string prn = ReadFile(dir / "RT.PRN");
-    EXPECT_EQ(CountIn(prn, "ERRORS:"), 0) << Complaints(prn);
-    EXPECT_EQ(CountIn(prn, "WARNINGS:"), 0) << Complaints(prn);
-    return FromSRecords(ReadFile(dir / "RT.S19"));
 }
 
 // Whether a D_ label begins a DB line in the middle of a data block.
@@ -139,25 +48,6 @@ std::string CrasmSourceOf(const TempDir& dir, const std::string& listing) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     return r.out;
-}
-
-std::string ByteText(int byte) {
-    return byte < 0 ? "nothing" : Hex4(byte).substr(2);
-}
-
-// Every address must hold the same byte, or nothing, in both.
-void ExpectSameMemory(const Memory& assembled, const Memory& loaded) {
-    int differences = 0;
-    std::string shown;
-    for (std::size_t at = 0; at < loaded.size(); ++at) {
-        if (assembled[at] != loaded[at]) {
-            if (++differences <= 10) {
-                shown += Hex4(static_cast<int>(at)) + ": loaded " + ByteText(loaded[at]) +
-                         ", assembled " + ByteText(assembled[at]) + "\n";
-            }
-        }
-    }
-    EXPECT_EQ(differences, 0) << "first differences:\n" << shown;
 }
 
 TEST(RoundTrip, MonitorExampleAssemblesToItsImage) {
@@ -319,10 +209,11 @@ TEST(RoundTrip, ImageAcrossFFFFWithZeroPageCodeAssemblesToItsBytes) {
         EXPECT_NE(source.find(step), std::string::npos) << step;
     }
     EXPECT_TRUE(HasLabelInsideDataBlock(source));
-    // The label at 0080 is an equate before the direct load and at its own line.
+    // The label at 0080 is an equate before the direct load and at its own
+    // line, which carries the label's cross-references.
     const std::size_t early = source.find("_0080  = $0080\n");
     ASSERT_NE(early, std::string::npos);
-    EXPECT_NE(source.find("_0080  = $0080\n", early + 1), std::string::npos);
+    EXPECT_NE(source.find("_0080  = $0080                 ; ", early + 1), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -53,6 +54,11 @@ std::vector<std::string> Directives(const std::string& written, std::size_t skip
         }
     }
     return found;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 struct Program {
@@ -572,7 +578,7 @@ TEST(Suggest, EachWayOfHidingCode) {
         const RunResult r = RunSuggestBinary(dir.path, {"T.CMD"});
         EXPECT_EQ(r.status, 0);
         const std::vector<std::string> added = Directives(r.out, 1);
-        EXPECT_EQ(added, p.expected);
+        EXPECT_EQ(Sorted(added), Sorted(p.expected));
         for (const std::string& line : added) {
             EXPECT_EQ(truth.instructions.count(
                           static_cast<std::uint16_t>(std::stoul(line.substr(5), nullptr, 16))),
@@ -763,6 +769,147 @@ TEST(Suggest, VectorsAtTheImageEnd) {
     EXPECT_EQ(again.out, r.out);
     EXPECT_EQ(again.err,
               "dadaze-suggest: KIT2.CMD: no suggestions: 16 of 256 loaded bytes traced as code\n");
+}
+
+// The order of the suggestions is part of what dadaze-suggest writes: in
+// address order, the entries of one table as one block where its first entry
+// falls. The weighing takes the table's entries (ONE, TWO) first, as they
+// are the strongest, then the code after the RTS of GETC (ECHO), below
+// them; the code after the RTS of ONE (SHOW) only in a second round, once
+// ONE is traced. Elsewhere the suggestions are compared as sets.
+TEST(Suggest, SuggestionsInAddressOrderATableAsOneBlock) {
+    TempDir dir;
+    const Assembly rom = AssembleWithCrasm(dir, "T",
+                                           std::string(kHead) +
+                                               "START   lds #$7F\n"
+                                               "        ldx #TABLE\n"
+                                               "        ldx 0,x\n"
+                                               "        jsr 0,x\n"
+                                               "LOOP    jsr GETC\n"
+                                               "        bra LOOP\n"
+                                               "GETC    ldaa $8000\n"
+                                               "        rts\n"
+                                               "ECHO    jsr GETC\n"
+                                               "        staa $8001\n"
+                                               "        jsr GETC\n"
+                                               "        rts\n"
+                                               "        db $FF\n"
+                                               "ONE     ldaa #1\n"
+                                               "        staa $40\n"
+                                               "        jsr GETC\n"
+                                               "        rts\n"
+                                               "SHOW    jsr GETC\n"
+                                               "        staa $8002\n"
+                                               "        jsr GETC\n"
+                                               "        rts\n"
+                                               "        db $FF\n"
+                                               "TWO     clr $40\n"
+                                               "        jsr GETC\n"
+                                               "        rts\n"
+                                               "TABLE   dw ONE, TWO\n" +
+                                               kVectors);
+    ASSERT_TRUE(rom.ok);
+    WriteFile(dir / "T.CMD", "LOAD T.BIN F000\r\n");
+    const RunResult r = RunSuggestBinary(dir.path, {"T.CMD"});
+    EXPECT_EQ(
+        r.out,
+        "LOAD T.BIN F000\r\n"
+        "* F013: follows the RTS at F012 (+3); decodes as 4 instructions, 2 to labels (+7); "
+        "total 10, threshold 10\r\n"
+        "SUBR F013\r\n"
+        "* 2 entries of 2 words (word) at F038 (+4), LDX #F038 at F003 (+4), JSR 00,X at "
+        "F008 (+2); threshold 10\r\n"
+        "*   F01E: entry 1; decodes as 4 instructions, 1 to labels (+4); total 14\r\n"
+        "*   F031: entry 2; decodes as 3 instructions, 1 to labels, 1 shared data (+4); total "
+        "14\r\n"
+        "SUBR F01E F031\r\n"
+        "* F026: follows the RTS at F025 (+3); decodes as 4 instructions, 2 to labels (+7); "
+        "total 10, threshold 10\r\n"
+        "SUBR F026\r\n");
+    EXPECT_EQ(r.err,
+              "dadaze-suggest: T.CMD: 4 suggestions: 54 of 4,096 loaded bytes traced as code, up "
+              "from 19\n");
+    EXPECT_EQ(r.status, 0);
+    for (const int entry : {0xF013, 0xF01E, 0xF026, 0xF031}) {
+        EXPECT_EQ(rom.instructions.count(static_cast<std::uint16_t>(entry)), 1U) << entry;
+    }
+}
+
+// Two images: a table ROM at E000 whose words name the four command
+// handlers of the program ROM at F000, which reads the table through X and
+// calls the word it picks. The handlers, in the second image, are suggested
+// from the table in the first.
+TEST(Suggest, TableInOneImageNamesCodeInTheOther) {
+    TempDir dir;
+    const Assembly tables = AssembleWithCrasm(dir, "TABLES",
+                                              "        cpu 6800\n"
+                                              "        output scode\n"
+                                              "        * = $E000\n"
+                                              "        code\n"
+                                              "COMMANDS dw $F040, $F048, $F050, $F058\n"
+                                              "HELLO   asc \"HELLO\"\n"
+                                              "        db 4\n");
+    ASSERT_TRUE(tables.ok);
+    const Assembly program = AssembleWithCrasm(dir, "PROGRAM",
+                                               std::string(kHead) +
+                                                   "START   lds #$7F\n"
+                                                   "LOOP    ldaa $8000\n"
+                                                   "        anda #6\n"
+                                                   "        ldx #$E000\n"
+                                                   "        stx $40\n"
+                                                   "        adda $41\n"
+                                                   "        staa $41\n"
+                                                   "        ldx $40\n"
+                                                   "        ldx 0,x\n"
+                                                   "        jsr 0,x\n"
+                                                   "        ldaa #'>'\n"
+                                                   "        jsr PUTC\n"
+                                                   "        bra LOOP\n"
+                                                   "PUTC    ldab $8000\n"
+                                                   "        andb #2\n"
+                                                   "        beq PUTC\n"
+                                                   "        staa $8001\n"
+                                                   "        rts\n"
+                                                   "        * = $F040\n"
+                                                   "        ldaa #'A'\n"
+                                                   "        jsr PUTC\n"
+                                                   "        rts\n"
+                                                   "        * = $F048\n"
+                                                   "        ldaa #'B'\n"
+                                                   "        jsr PUTC\n"
+                                                   "        rts\n"
+                                                   "        * = $F050\n"
+                                                   "        clr $8001\n"
+                                                   "        jsr PUTC\n"
+                                                   "        rts\n"
+                                                   "        * = $F058\n"
+                                                   "        inc $41\n"
+                                                   "        rts\n" +
+                                                   kVectors);
+    ASSERT_TRUE(program.ok);
+    const std::string input = "LOAD TABLES.BIN E000\r\nLOAD PROGRAM.BIN F000\r\n";
+    WriteFile(dir / "TWO.CMD", input);
+    const RunResult r = RunSuggestBinary(dir.path, {"TWO.CMD"});
+    EXPECT_EQ(r.out,
+              input +
+                  "* 4 entries of 4 words (word) at E000 (+6), LDX #E000 at F008 (+4), JSR 00,X at "
+                  "F015 (+2); threshold 10\r\n"
+                  "*   F040: entry 1; decodes as 3 instructions, 1 to labels (+3); total 15\r\n"
+                  "*   F048: entry 2; decodes as 3 instructions, 1 to labels (+3); total 15\r\n"
+                  "*   F050: entry 3; decodes as 3 instructions, 1 to labels, 1 shared data (+4); "
+                  "total 16\r\n"
+                  "*   F058: entry 4; decodes as 2 instructions, 1 shared data (+1); total 13\r\n"
+                  "SUBR F040 F048 F050 F058\r\n");
+    EXPECT_EQ(r.err,
+              "dadaze-suggest: TWO.CMD: 4 suggestions: 64 of 4,110 loaded bytes traced as code, up "
+              "from 41\n");
+    EXPECT_EQ(r.status, 0);
+    for (const std::string& line : Directives(r.out, 2)) {
+        EXPECT_EQ(program.instructions.count(
+                      static_cast<std::uint16_t>(std::stoul(line.substr(5), nullptr, 16))),
+                  1u)
+            << line << " is no instruction start";
+    }
 }
 
 }  // namespace

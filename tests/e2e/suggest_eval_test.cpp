@@ -4,12 +4,20 @@
 // controller, a seven-segment trainer's monitor, a terminal extension of a
 // resident monitor and an interpreter's core in RAM), assembled with crasm, from a command file
 // with the LOAD line and the lines that the ROM's user would add: each must give exactly the
-// expected suggestions, every one a true instruction start by crasm's listing, and the listing of
-// the suggested command file must cover at least 90 % of the true code bytes. A second run on the
-// written command file must add nothing.
+// expected suggestions, every one a true instruction start by crasm's listing, with exactly the
+// evidence and messages of tests/fixtures/suggest/expected, and the listing of the suggested
+// command file must cover at least 90 % of the true code bytes. A second run on the written command
+// file must add nothing. The suggestions are compared as sets, each with its comment: their order
+// is tested in suggest_e2e_test.
+//
+// After a change that is meant to change what dadaze-suggest writes,
+// DADAZE_WRITE_EXPECTED=1 makes a run write the expected files from what it
+// sees instead of comparing them; review their difference before keeping it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +29,87 @@ namespace dadaze::test {
 namespace {
 
 const std::string kFixtures = DADAZE_SOURCE_DIR "/tests/fixtures/suggest";
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A block as text that does not depend on the order of the suggestions:
+// its comment lines joined to the lines they continue, the members of a
+// table's or a routine's block sorted, and its directives one address each,
+// sorted. A block's head is "* F946:" or "* RST E000:" for one line alone,
+// "* 6 entries ..." for several; in the latter, "*   F800: ..." begins a
+// member and "*     " goes on with the line before.
+std::string Normalized(const std::vector<std::string>& lines) {
+    const std::string head = lines.front();
+    const std::size_t count = head.find_first_not_of("0123456789", 2);
+    const bool members = count > 2 && count != std::string::npos && head[count] == ' ';
+    std::vector<std::string> comments = {head};
+    std::vector<std::string> directives;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty() || line[0] != '*') {
+            std::istringstream words(line);
+            std::string directive;
+            std::string address;
+            words >> directive;
+            while (words >> address) {
+                directives.push_back(directive + " " + address);
+            }
+        } else if (members && line.rfind("*     ", 0) != 0) {
+            comments.push_back(line.substr(4));
+        } else {
+            comments.back() += " " + line.substr(line.find_first_not_of("* "));
+        }
+    }
+    std::sort(comments.begin() + 1, comments.end());
+    std::sort(directives.begin(), directives.end());
+    std::string text;
+    for (const std::vector<std::string>* part : {&comments, &directives}) {
+        for (const std::string& line : *part) {
+            text += line + "\n";
+        }
+    }
+    return text;
+}
+
+// The blocks that a written command file adds to the input's lines, each
+// normalized, sorted: each block begins with a comment line "* " and a word.
+std::vector<std::string> Blocks(const std::string& written, const std::string& input) {
+    EXPECT_EQ(written.rfind(input, 0), 0U) << "the input's lines do not come first";
+    std::vector<std::vector<std::string>> blocks;
+    std::istringstream in(written.substr(std::min(input.size(), written.size())));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const bool starts = line.size() > 2 && line[0] == '*' && line[1] == ' ' && line[2] != ' ';
+        if (starts || blocks.empty()) {
+            blocks.emplace_back();
+        }
+        blocks.back().push_back(line);
+    }
+    std::vector<std::string> normalized;
+    for (const std::vector<std::string>& block : blocks) {
+        normalized.push_back(Normalized(block));
+    }
+    return Sorted(normalized);
+}
+
+// Compares a run's standard output and error with the fixture's expected
+// files, or writes them when DADAZE_WRITE_EXPECTED is set.
+void ExpectWritten(const std::string& name, const std::string& input, const RunResult& run) {
+    const std::string expected = kFixtures + "/expected/" + name;
+    if (std::getenv("DADAZE_WRITE_EXPECTED") != nullptr) {
+        WriteFile(expected + ".cmd", run.out);
+        WriteFile(expected + ".err", run.err);
+        return;
+    }
+    EXPECT_EQ(Blocks(run.out, input), Blocks(ReadFile(expected + ".cmd"), input));
+    EXPECT_EQ(run.err, ReadFile(expected + ".err"));
+}
 
 std::string Hex4(unsigned value) {
     char text[8];
@@ -176,7 +265,8 @@ TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
         const RunResult suggested = RunSuggestBinary(dir.path, {"ROM.CMD"});
         EXPECT_EQ(suggested.status, 0) << suggested.err;
         const std::vector<std::string> added = AddedDirectives(suggested.out, input);
-        EXPECT_EQ(added, c.expected);
+        EXPECT_EQ(Sorted(added), Sorted(c.expected));
+        ExpectWritten(c.file, input, suggested);
         for (const std::string& line : added) {
             const auto address = static_cast<std::uint16_t>(
                 std::stoul(line.substr(line.find(' ') + 1), nullptr, 16));

@@ -53,6 +53,18 @@ void RunDiagnoses(const std::vector<Diagnosis>& cases) {
     }
 }
 
+// What dadaze-suggest says of a name that dadaze would take for a switch on
+// the system under test: one that begins with "-" on POSIX, "/" on Windows.
+std::string SwitchNameLine(const std::string& name) {
+    const bool windows = TestingWindowsSuggest();
+    if (name.empty() || name[0] != (windows ? '/' : '-')) {
+        return "";
+    }
+    return "dadaze-suggest: " + name + ": dadaze reads a first argument that begins with \"" +
+           name[0] + "\" as a switch; give it the command file as " +
+           (windows ? "\\" + name.substr(1) : "./" + name) + ".\n";
+}
+
 TEST(SuggestMessages, SwitchesUsageAndNames) {
     TempDir dir;
     WriteFile(dir / "T.BIN", Bytes({0x01, 0x39}));
@@ -79,20 +91,19 @@ TEST(SuggestMessages, SwitchesUsageAndNames) {
         {{"--explain"}, "", kUsage, 1},
         {{"--explain", "--help"}, kUsage, "", 0},
         {{"--explain", "C.CMD", "OUT"}, "", kUsage, 1},
-        {{"NONE.CMD"}, "", "dadaze-suggest: cannot open NONE.CMD: No such file or directory\n", 3},
-        {{"."}, "", "dadaze-suggest: cannot open .: Is a directory\n", 3},
-        // An absolute name is a name to dadaze too.
+        // An absolute name is a name to dadaze too (on Windows one that
+        // begins with "/" is a switch to dadaze).
         {{dir / "C.CMD"},
          commands,
-         "dadaze-suggest: " + (dir / "C.CMD") +
+         SwitchNameLine(dir / "C.CMD") + "dadaze-suggest: " + (dir / "C.CMD") +
              ": no suggestions: 2 of 2 loaded bytes traced as code\n",
          0},
-        // After "--" a name may begin with "-", which dadaze takes for a switch.
+        // After "--" a name may begin with "-", which dadaze takes for a
+        // switch on POSIX systems.
         {{"--", "-C.CMD"},
          commands,
-         "dadaze-suggest: -C.CMD: dadaze reads a first argument that begins with \"-\" as a "
-         "switch; give it the command file as ./-C.CMD.\n"
-         "dadaze-suggest: -C.CMD: no suggestions: 2 of 2 loaded bytes traced as code\n",
+         SwitchNameLine("-C.CMD") +
+             "dadaze-suggest: -C.CMD: no suggestions: 2 of 2 loaded bytes traced as code\n",
          0},
         {{"--", "C.CMD"}, commands, kTracedImage, 0},
     };
@@ -103,6 +114,30 @@ TEST(SuggestMessages, SwitchesUsageAndNames) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, c.status);
     }
+}
+
+// A command file that cannot be opened: the system's words, on one line, and
+// status 3.
+TEST(SuggestMessages, CommandFileThatCannotBeOpened) {
+    TempDir dir;
+    const RunResult missing = RunSuggestBinary(dir.path, {"NONE.CMD"});
+    const RunResult folder = RunSuggestBinary(dir.path, {"."});
+    for (const RunResult& r : {missing, folder}) {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 3);
+    }
+    if (TestingWindowsSuggest()) {
+        for (const auto& [r, start] : {std::pair{missing, "dadaze-suggest: cannot open NONE.CMD: "},
+                                       std::pair{folder, "dadaze-suggest: cannot open .: "}}) {
+            EXPECT_EQ(r.err.rfind(start, 0), 0U) << r.err;
+            EXPECT_GT(r.err.size(), std::string(start).size() + 1) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+        }
+        return;
+    }
+    EXPECT_EQ(missing.err, "dadaze-suggest: cannot open NONE.CMD: No such file or directory\n");
+    EXPECT_EQ(folder.err, "dadaze-suggest: cannot open .: Is a directory\n");
 }
 
 // Lines end at CR, CR LF or LF, as dadaze reads them; the copy is written
@@ -193,6 +228,12 @@ TEST(SuggestMessages, OtherProgramsNumbersAndAByteOrderMark) {
              noRanges +
              "F000-$F001 as F000, where the code starts; the trace follows it from there.\n" +
              kTracedImage,
+         2},
+        {"a range in a vector line", "LOAD T.BIN F000\r\nRST F000-F001\r\nCODE F000\r\n",
+         "LOAD T.BIN F000\r\nRST F000-F001\r\nCODE F000\r\n",
+         " Error : Bad address specification at line 2\n"
+         "C.CMD:2: " +
+             noRanges + "F000-F001 as F000.\n" + kTracedImage,
          2},
         {"a LOAD range", "LOAD T.BIN F000-F001\r\nCODE F000\r\n",
          "LOAD T.BIN F000-F001\r\nCODE F000\r\n",
@@ -335,6 +376,116 @@ TEST(SuggestMessages, ClosingCountOfOneSuggestion) {
               "dadaze-suggest: C.CMD: 1 suggestion: 22 of 4,096 loaded bytes traced as code, up "
               "from 12\n");
     EXPECT_EQ(r.status, 0);
+}
+
+// A 16-byte image whose last eight bytes hold one vector into it (RST) and
+// three into RAM: the one line, with the LOAD line's number.
+TEST(SuggestMessages, OneVectorAtTheImageEnd) {
+    TempDir dir;
+    WriteFile(dir / "T.BIN", Bytes({0x8E, 0x00, 0x7F, 0x20, 0xFE, 0x01, 0x01, 0x01, 0x03, 0x00,
+                                    0x02, 0x00, 0x01, 0x00, 0xE0, 0x00}));
+    const std::string input = "* a kit ROM\r\nLOAD T.BIN E000\r\n";
+    WriteFile(dir / "C.CMD", input);
+    const RunResult r = RunSuggestBinary(dir.path, {"C.CMD"});
+    EXPECT_EQ(r.out, input +
+                         "* RST E000: the word at E00E, where the last eight bytes of the image at "
+                         "E000-E00F look like the four vectors; it points at\r\n"
+                         "*   plausible code\r\n"
+                         "RST E000\r\n");
+    EXPECT_EQ(r.err,
+              "dadaze-suggest: C.CMD: nothing is traced: no vector is defined or loaded at "
+              "FFF8-FFFF, and no CODE or SUBR line names loaded code; add RST, NMI, SWI and IRQ "
+              "lines, or CODE lines, for the entry points.\n"
+              "C.CMD:2: the last eight bytes of the image at E000-E00F look like the four vectors "
+              "(RST E000, NMI 0100, SWI 0200 and IRQ 0300), as on boards that mirror them at "
+              "FFF8; the line RST E000 is added to the command file written.\n"
+              "dadaze-suggest: C.CMD: 1 suggestion: 5 of 16 loaded bytes traced as code, up from "
+              "0\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// F000 LDS #$7F, JSR F008, BRA F003; F008 LDA A $8000, RTS; F00C JSR F008,
+// STA A $8001, JSR F008, RTS: a subroutine after an RTS, suggested from CODE F000.
+const std::string kRoutineAfterRts =
+    Bytes({0x8E, 0x00, 0x7F, 0xBD, 0xF0, 0x08, 0x20, 0xFB, 0xB6, 0x80, 0x00,
+           0x39, 0xBD, 0xF0, 0x08, 0xB7, 0x80, 0x01, 0xBD, 0xF0, 0x08, 0x39});
+
+// A suggestion for which dadaze's list has no room is left out, and said so.
+TEST(SuggestMessages, SuggestionsLeftOutOfAFullList) {
+    TempDir dir;
+    WriteFile(dir / "T.BIN", kRoutineAfterRts);
+    std::string input = "LOAD T.BIN F000\r\nCODE F000\r\n";
+    for (int line = 0; line < 200; ++line) {
+        input += "SUBR F008 F008 F008 F008 F008 F008 F008 F008 F008 F008\r\n";
+    }
+    WriteFile(dir / "C.CMD", input);
+    const RunResult r = RunSuggestBinary(dir.path, {"C.CMD"});
+    EXPECT_EQ(r.out, input);
+    EXPECT_EQ(r.err,
+              "dadaze-suggest: C.CMD: dadaze takes at most 2000 SUBR addresses, so 1 more SUBR "
+              "suggestions are left out.\n"
+              "dadaze-suggest: C.CMD: no suggestions: 12 of 22 loaded bytes traced as code\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DADAZE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DADAZE_SANITIZED 1
+#endif
+#endif
+
+// A run that stops: its one message on standard error after what was said
+// before it, "dadaze-suggest: " first and an LF last, and its status: 101
+// when standard output is on a full medium, 203 when memory runs out
+// anywhere along the run.
+TEST(SuggestMessages, StoppedRuns) {
+    DADAZE_POSIX_SUGGEST_ONLY("/dev/full and a preloaded library");
+    TempDir dir;
+    WriteFile(dir / "T.BIN", kRoutineAfterRts);
+    WriteFile(dir / "C.CMD", "LOAD T.BIN F000\r\nCODE F000\r\n");
+    const RunResult clean = RunSuggestBinary(dir.path, {"C.CMD"});
+    ASSERT_EQ(clean.status, 0);
+    const std::string closing =
+        "dadaze-suggest: C.CMD: 1 suggestion: 22 of 22 loaded bytes traced as code, up from 12\n";
+    ASSERT_EQ(clean.err, closing);
+
+    RunOptions full;
+    full.standardOutput = "/dev/full";
+    const RunResult noSpace = RunSuggestBinary(dir.path, {"C.CMD"}, full);
+    EXPECT_EQ(noSpace.err, closing +
+                               "dadaze-suggest: Run-time error 101 : writing standard output (No "
+                               "space left on device)\n");
+    EXPECT_EQ(noSpace.status, 101);
+
+#ifdef DADAZE_SANITIZED
+    GTEST_SKIP() << "the sanitizer's allocator takes the place of the one the shim starves";
+#else
+    const std::string message = "dadaze-suggest: Run-time error 203 : out of memory\n";
+    int stops = 0;
+    for (long allowed = 0;; allowed = allowed == 0 ? 1 : 2 * allowed) {
+        SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
+        RunOptions starved;
+        starved.environment = {"LD_PRELOAD=" DADAZE_SHIM_DIR "/libfail_new.so",
+                               "DADAZE_FAIL_NEW_AFTER=" + std::to_string(allowed)};
+        const RunResult r = RunSuggestBinary(dir.path, {"C.CMD"}, starved);
+        if (r.status != 203) {
+            EXPECT_EQ(r.out, clean.out);
+            EXPECT_EQ(r.err, clean.err);
+            EXPECT_EQ(r.status, clean.status);
+            break;
+        }
+        ++stops;
+        ASSERT_GE(r.err.size(), message.size());
+        const std::string before = r.err.substr(0, r.err.size() - message.size());
+        EXPECT_EQ(r.err.substr(before.size()), message);
+        EXPECT_EQ(clean.err.substr(0, before.size()), before);
+        EXPECT_EQ(r.out, "");
+        ASSERT_LT(allowed, 1L << 24) << "the run never ends";
+    }
+    EXPECT_GT(stops, 8);
+#endif
 }
 
 }  // namespace

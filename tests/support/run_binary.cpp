@@ -146,6 +146,10 @@ bool TestingWindowsCrasm() {
     return IsWindowsProgram("DADAZE_TEST_CRASM");
 }
 
+bool TestingWindowsSuggest() {
+    return IsWindowsProgram("DADAZE_TEST_SUGGEST");
+}
+
 std::vector<std::string> DadazeCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> command = ProgramUnderTest();
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -167,6 +171,12 @@ std::string Pattern(std::size_t length) {
         bytes[i] = static_cast<char>(1 + i % 251);
     }
     return bytes;
+}
+
+std::vector<std::string> SuggestCommand(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = ProgramOf("DADAZE_TEST_SUGGEST", DADAZE_SUGGEST_BINARY);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
 }
 
 std::vector<std::string> CrasmCommand(const std::vector<std::string>& arguments) {
@@ -310,9 +320,7 @@ RunResult RunProgram(const std::string& directory, const std::vector<std::string
 
 RunResult RunSuggestBinary(const std::string& directory, const std::vector<std::string>& arguments,
                            const RunOptions& options) {
-    std::vector<std::string> command = {DADAZE_SUGGEST_BINARY};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return RunProgram(directory, command, options);
+    return RunProgram(directory, SuggestCommand(arguments), options);
 }
 
 }  // namespace dadaze::test

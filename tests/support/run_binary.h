@@ -54,6 +54,8 @@ std::vector<std::string> ProgramUnderTest();
 bool TestingWindowsProgram();
 // Whether the dadaze-crasm under test is the Windows build.
 bool TestingWindowsCrasm();
+// Whether the dadaze-suggest under test is the Windows build.
+bool TestingWindowsSuggest();
 // The program under test followed by `arguments`.
 std::vector<std::string> DadazeCommand(const std::vector<std::string>& arguments);
 
@@ -62,6 +64,11 @@ std::vector<std::string> DadazeCommand(const std::vector<std::string>& arguments
 #define DADAZE_POSIX_PROGRAM_ONLY(why)                            \
     if (::dadaze::test::TestingWindowsProgram()) {                \
         GTEST_SKIP() << "not for the Windows program: " << (why); \
+    }
+// The same for a test of dadaze-suggest.
+#define DADAZE_POSIX_SUGGEST_ONLY(why)                                   \
+    if (::dadaze::test::TestingWindowsSuggest()) {                       \
+        GTEST_SKIP() << "not for the Windows dadaze-suggest: " << (why); \
     }
 // Null-terminated pointers to the strings, for execve; valid while they live.
 std::vector<char*> PointersTo(std::vector<std::string>& strings);
@@ -79,6 +86,10 @@ RunResult RunProgram(const std::string& directory, const std::vector<std::string
 // The dadaze-crasm program followed by `arguments`: the build's own, or the
 // one that DADAZE_TEST_CRASM names (through DADAZE_TEST_LAUNCHER as above).
 std::vector<std::string> CrasmCommand(const std::vector<std::string>& arguments);
+
+// The dadaze-suggest program followed by `arguments`: the build's own, or
+// the one that DADAZE_TEST_SUGGEST names (through DADAZE_TEST_LAUNCHER as above).
+std::vector<std::string> SuggestCommand(const std::vector<std::string>& arguments);
 
 // Runs dadaze-suggest in `directory` with `arguments`, standard error captured.
 RunResult RunSuggestBinary(const std::string& directory, const std::vector<std::string>& arguments,

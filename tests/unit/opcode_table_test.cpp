@@ -202,5 +202,146 @@ TEST(OpcodeTable, RelativeOpcodesAreBranches) {
     EXPECT_EQ(relative, 16);
 }
 
+// The facts beside the mnemonic for opcodes that matter on their own: the
+// ends of paths and the jumps and calls through X, the stack and X
+// instructions, the ones rare in code (and SEC, which CR decodes to, not
+// among them), tests, reads and writes through X, and an undefined opcode.
+TEST(OpcodeTable, FactsOfSingleOpcodes) {
+    constexpr Flags kNone = 0;
+    const struct {
+        int opcode;
+        FlowKind flow;
+        Flags reads;
+        Flags writes;
+        XEffect x;
+        StackEffect stack;
+        MemoryUse memory;
+        bool test;
+        bool rare;
+    } cases[] = {
+        {0x39, FlowKind::End, kNone, kNone, XEffect::None, StackEffect::Return, MemoryUse::None,
+         false, false},
+        {0x3B, FlowKind::End, kNone, kFlagsNZVC, XEffect::None, StackEffect::ReturnFromInterrupt,
+         MemoryUse::None, false, false},
+        {0x3F, FlowKind::End, kFlagsNZVC, kNone, XEffect::None, StackEffect::Interrupt,
+         MemoryUse::None, false, true},
+        {0x3E, FlowKind::Next, kFlagsNZVC, kNone, XEffect::None, StackEffect::Interrupt,
+         MemoryUse::None, false, true},
+        {0x6E, FlowKind::JumpIndexed, kNone, kNone, XEffect::None, StackEffect::None,
+         MemoryUse::None, false, false},
+        {0x7E, FlowKind::Jump, kNone, kNone, XEffect::None, StackEffect::None, MemoryUse::None,
+         false, false},
+        {0xAD, FlowKind::CallIndexed, kNone, kNone, XEffect::None, StackEffect::Call,
+         MemoryUse::None, false, false},
+        {0x8D, FlowKind::Call, kNone, kNone, XEffect::None, StackEffect::Call, MemoryUse::None,
+         false, false},
+        {0x20, FlowKind::Always, kNone, kNone, XEffect::None, StackEffect::None, MemoryUse::None,
+         false, false},
+        {0x2A, FlowKind::Branch, kFlagN, kNone, XEffect::None, StackEffect::None, MemoryUse::None,
+         false, false},
+        {0x22, FlowKind::Branch, kFlagC | kFlagZ, kNone, XEffect::None, StackEffect::None,
+         MemoryUse::None, false, false},
+        {0x30, FlowKind::Next, kNone, kNone, XEffect::FromStack, StackEffect::Read, MemoryUse::None,
+         false, false},
+        {0x35, FlowKind::Next, kNone, kNone, XEffect::None, StackEffect::Set, MemoryUse::None,
+         false, false},
+        {0x32, FlowKind::Next, kNone, kNone, XEffect::None, StackEffect::Pull, MemoryUse::None,
+         false, false},
+        {0x37, FlowKind::Next, kNone, kNone, XEffect::None, StackEffect::Push, MemoryUse::None,
+         false, false},
+        {0x34, FlowKind::Next, kNone, kNone, XEffect::None, StackEffect::Grow, MemoryUse::None,
+         false, false},
+        {0x08, FlowKind::Next, kNone, kFlagZ, XEffect::Increment, StackEffect::None,
+         MemoryUse::None, false, false},
+        {0x09, FlowKind::Next, kNone, kFlagZ, XEffect::Decrement, StackEffect::None,
+         MemoryUse::None, false, false},
+        {0x06, FlowKind::Next, kNone, kFlagsNZVC, XEffect::None, StackEffect::None, MemoryUse::None,
+         false, true},
+        {0x07, FlowKind::Next, kFlagsNZVC, kNone, XEffect::None, StackEffect::None, MemoryUse::None,
+         false, true},
+        {0x0A, FlowKind::Next, kNone, kFlagV, XEffect::None, StackEffect::None, MemoryUse::None,
+         false, true},
+        {0x0D, FlowKind::Next, kNone, kFlagC, XEffect::None, StackEffect::None, MemoryUse::None,
+         false, false},
+        {0x19, FlowKind::Next, kFlagC, kFlagsNZVC, XEffect::None, StackEffect::None,
+         MemoryUse::None, false, false},
+        {0x11, FlowKind::Next, kNone, kFlagsNZVC, XEffect::None, StackEffect::None, MemoryUse::None,
+         true, false},
+        {0x8C, FlowKind::Next, kNone, kFlagsNZV, XEffect::None, StackEffect::None, MemoryUse::None,
+         true, false},
+        {0x6D, FlowKind::Next, kNone, kFlagsNZVC, XEffect::None, StackEffect::None, MemoryUse::Read,
+         true, false},
+        {0xE1, FlowKind::Next, kNone, kFlagsNZVC, XEffect::None, StackEffect::None, MemoryUse::Read,
+         true, false},
+        {0x6C, FlowKind::Next, kNone, kFlagsNZV, XEffect::None, StackEffect::None,
+         MemoryUse::Modify, false, false},
+        {0x69, FlowKind::Next, kFlagC, kFlagsNZVC, XEffect::None, StackEffect::None,
+         MemoryUse::Modify, false, false},
+        {0x6F, FlowKind::Next, kNone, kFlagsNZVC, XEffect::None, StackEffect::None,
+         MemoryUse::Write, false, false},
+        {0xCE, FlowKind::Next, kNone, kFlagsNZV, XEffect::Load, StackEffect::None, MemoryUse::None,
+         false, false},
+        {0xEF, FlowKind::Next, kNone, kFlagsNZV, XEffect::Store, StackEffect::None,
+         MemoryUse::Write, false, false},
+        {0x9F, FlowKind::Next, kNone, kFlagsNZV, XEffect::None, StackEffect::Read, MemoryUse::Write,
+         false, false},
+        {0x9D, FlowKind::None, kNone, kNone, XEffect::None, StackEffect::None, MemoryUse::None,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex2(c.opcode));
+        const auto opcode = static_cast<std::uint8_t>(c.opcode);
+        EXPECT_EQ(FlowKindOf(opcode), c.flow);
+        EXPECT_EQ(FlagsReadBy(opcode), c.reads);
+        EXPECT_EQ(FlagsWrittenBy(opcode), c.writes);
+        EXPECT_EQ(XEffectOf(opcode), c.x);
+        EXPECT_EQ(StackEffectOf(opcode), c.stack);
+        EXPECT_EQ(MemoryUseOf(opcode), c.memory);
+        EXPECT_EQ(IsTest(opcode), c.test);
+        EXPECT_EQ(IsRare(opcode), c.rare);
+        const bool throughX = c.memory != MemoryUse::None && c.memory != MemoryUse::Write &&
+                              ClassOf(opcode) == AddrClass::Indexed;
+        EXPECT_EQ(ReadsThroughX(opcode), throughX);
+    }
+}
+
+// The opcode map sorts the operations on memory and the accumulators by
+// column: in rows 8 to F, SBC and ADC (columns 2, 9) carry C in and set all
+// four flags, SUB, CMP and ADD (0, 1, B) set all four, and the loads,
+// stores and logic set N, Z and V; in rows 4 to 7, ROR and ROL (6, 9) carry
+// C in, DEC and INC (A, C) leave C alone, and the others set all four.
+// Every defined opcode there but the jumps and calls agrees with its column.
+TEST(OpcodeTable, FlagsFollowTheColumns) {
+    for (int opcode = 0x40; opcode < 0x100; ++opcode) {
+        const auto code = static_cast<std::uint8_t>(opcode);
+        const FlowKind flow = FlowKindOf(code);
+        if (flow != FlowKind::Next) {
+            continue;
+        }
+        const int column = opcode & 0xF;
+        Flags reads = 0;
+        Flags writes = kFlagsNZV;
+        if (opcode >= 0x80) {
+            reads = column == 0x2 || column == 0x9 ? kFlagC : 0;
+            writes = column <= 0x2 || column == 0x9 || column == 0xB ? kFlagsNZVC : kFlagsNZV;
+        } else {
+            reads = column == 0x6 || column == 0x9 ? kFlagC : 0;
+            writes = column == 0xA || column == 0xC ? kFlagsNZV : kFlagsNZVC;
+        }
+        EXPECT_EQ(FlagsReadBy(code), reads) << Hex2(opcode);
+        EXPECT_EQ(FlagsWrittenBy(code), writes) << Hex2(opcode);
+    }
+}
+
+// The mnemonic as messages name it, and the opcode a name and class give.
+TEST(OpcodeTable, MnemonicNamesAndOpcodesByName) {
+    EXPECT_EQ(MnemonicName(0x86), "LDA A");
+    EXPECT_EQ(MnemonicName(0xCE), "LDX");
+    EXPECT_EQ(MnemonicName(0x00), "");
+    EXPECT_EQ(MnemonicName(0x32), "PUL A");
+    static_assert(OpcodeNamed("LDA A", AddrClass::Immediate8) == 0x86);
+    static_assert(OpcodeNamed("STX", AddrClass::Indexed) == 0xEF);
+}
+
 }  // namespace
 }  // namespace dadaze

@@ -10,4 +10,8 @@ std::string_view ShortHelpSwitch() {
     return "-h";
 }
 
+std::string NameAsArgument(const std::string& name) {
+    return "./" + name;
+}
+
 }  // namespace dadaze

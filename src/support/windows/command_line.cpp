@@ -10,4 +10,13 @@ std::string_view ShortHelpSwitch() {
     return "/?";
 }
 
+// "/" and "\" both part the components of a Windows path.
+std::string NameAsArgument(const std::string& name) {
+    std::string argument = name;
+    if (!argument.empty()) {
+        argument.front() = '\\';
+    }
+    return argument;
+}
+
 }  // namespace dadaze
