@@ -74,6 +74,9 @@ std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& 
             suggestion.besideDoubtful = suggestion.besideDoubtful || e->besideDoubtful;
             suggestion.loneEnd = e->loneEnd != 0 ? e->loneEnd : suggestion.loneEnd;
             suggestion.textLike = suggestion.textLike || e->textLike;
+            if (e->data.kind != DataKind::None) {
+                suggestion.data.push_back(e->data);
+            }
             if (e->rule == EntryRule::Subr) {
                 suggestion.rule = EntryRule::Subr;
             }

@@ -34,6 +34,9 @@ struct Suggestion {
     // Whether the trial from the address looks like code; without it the
     // evidence counts for nothing.
     bool trialIsCode = false;
+    // The data whose extent its evidence knows: the table that holds its
+    // word, the inline data that it follows.
+    std::vector<DataExtent> data;
 };
 
 // The suggestions that reach the threshold, strongest first, then by address.
