@@ -103,9 +103,24 @@ bool RecordOf(const std::string& what, const std::string& layout, unsigned start
             return true;
         }
     }
-    Require(what == "records" && (layout == "name+word" || layout == "name+00+word"),
+    if (what == "records" && (layout == "name+word" || layout == "name+00+word")) {
+        return false;
+    }
+    // The records of a table that the code steps through: a key of any
+    // length before the word, a key or bytes after it.
+    std::smatch m;
+    const std::regex stepped(
+        R"(^(?:([0-9]+)-byte key\+|(key)\+)?word(?:\+(?:(key)|(byte)|([0-9]+)-byte))?$)");
+    Require((what == "records" || what == "words") && std::regex_match(layout, m, stepped),
             "a table of an unknown layout");
-    return false;
+    const auto count = [&m](std::size_t group) {
+        return static_cast<unsigned>(std::stoul(m[group].str()));
+    };
+    const unsigned offset = m[1].matched ? count(1) : m[2].matched ? 1 : 0;
+    const unsigned after = m[5].matched ? count(5) : m[3].matched || m[4].matched ? 1 : 0;
+    record = (start + (offset + 2 + after) * (entry - 1)) & 0xFFFF;
+    word = (record + offset) & 0xFFFF;
+    return true;
 }
 
 // One table piece: "of 3 JMPs at F000", "of 6 records (key+word) at F9F8",

@@ -17,7 +17,12 @@
 #   after       the same for the command file that dadaze-suggest wrote
 #   sugg        CODE and SUBR addresses that dadaze-suggest added
 #   false       of those, addresses whose truth is not I
-#   ondata      instruction lines that start on D bytes, before/after
+#   ondata      instruction lines that start on D bytes, before/after; each
+#               such line of the suggested file's listing that the newcomer's
+#               listing does not have and that is no part of dadaze's walk
+#               into the data after a call (a JSR or BSR, then the lines on
+#               data that follow it) is named below the row: a suggestion
+#               may add none of its own
 #   skewed      instruction lines that start inside a true instruction (i), before/after
 #   again       lines that a second run of dadaze-suggest on its own output adds
 #   ms          the time of dadaze-suggest
@@ -36,20 +41,35 @@ status=0
 # Hexadecimal text to a number, for awks without strtonum.
 hexfn='function hex(s,  v, j) { v = 0; for (j = 1; j <= length(s); j++) v = v * 16 + index("0123456789ABCDEF", substr(s, j, 1)) - 1; return v }'
 
-# "address length kind" of every listing line with the address column: the
-# length runs to the next listed address, or to the end of the image.
+# "address length kind mnemonic" of every listing line with the address
+# column: the length runs to the next listed address, or to the end of the
+# image; the mnemonic is "-" for data.
 lines_of() {
     tr -d '\r' <"$1" | awk -v end="$2" "$hexfn"'
         length($0) >= 19 && substr($0, 5, 3) == "   " && substr($0, 1, 4) ~ /^[0-9A-F]+$/ {
             a = hex(substr($0, 1, 4))
             kind = substr($0, 17, 3) == "FCB" ? "D" : "I"
+            m = kind == "D" ? "-" : substr($0, 17, 3)
             if (n > 0) len[n] = a - addr[n]
-            addr[++n] = a; k[n] = kind
+            addr[++n] = a; k[n] = kind; mn[n] = m
         }
         END {
             if (n > 0) len[n] = end - addr[n]
-            for (j = 1; j <= n; j++) printf "%04X %d %s\n", addr[j], len[j], k[j]
+            for (j = 1; j <= n; j++) printf "%04X %d %s %s\n", addr[j], len[j], k[j], mn[j]
         }'
+}
+
+# The instruction lines of a listing (ARGV[3]) that start on D bytes, are
+# not on data in the other listing (ARGV[2]) and are no part of a walk into
+# the data after a call: a JSR or BSR, then the lines on data that follow it.
+added_on_data() {
+    awk 'FILENAME == ARGV[1] { truth[$1] = $2; next }
+        FILENAME == ARGV[2] { if ($3 == "I" && truth[$1] == "D") before[$1] = 1; next }
+        {
+            onData = $3 == "I" && truth[$1] == "D"
+            if (onData && !walk && !($1 in before)) print $1, $4
+            walk = ($3 == "I" && ($4 == "JSR" || $4 == "BSR")) || (walk && onData)
+        }' "$1" "$2" "$3"
 }
 
 # "covered ondata skewed" of a listing's lines against the map.
@@ -110,6 +130,7 @@ for map in "$roms"/*.map; do
         printf "%-16s %6d %6.1f%% %6.1f%% %5d %5d %4d/%-4d %4d/%-4d %5d %6d\n", n, c,
             c ? 100 * b / c : 0, c ? 100 * a / c : 0, s, f, bd, ad, bs, as, g, ms }'
     sed 's/^/    false: /' "$work/false"
+    added_on_data "$work/truth" "$work/before" "$work/after" | sed 's/^/    on data: /'
     if [ -n "${KEEP:-}" ]; then
         echo "    kept in $work"
     else

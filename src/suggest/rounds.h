@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "analysis/memory_model.h"
@@ -20,11 +21,14 @@ struct RoundsResult {
     // Suggestions left out because dadaze's CODE or SUBR list is full.
     std::set<std::uint16_t> leftOutCode;
     std::set<std::uint16_t> leftOutSubr;
+    // With `explain`: a line for every candidate weighed, round by round in
+    // address order (ExplainWeighed).
+    std::vector<std::string> explained;
 };
 
 // Finds, weighs and traces suggestions on `ws` until a round adds none.
 // Trace warnings go to ws.console.
-RoundsResult RunRounds(Workspace& ws);
+RoundsResult RunRounds(Workspace& ws, bool explain = false);
 
 // All the finders' evidence on the current state.
 EvidenceList GatherEvidence(const Workspace& ws, const CodeFacts& facts, TrialBench& bench);

@@ -25,10 +25,11 @@ namespace dadaze::suggest {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: dadaze-suggest [--] Command_File\n"
+    "Usage: dadaze-suggest [--explain] [--] Command_File\n"
     "Reads a dadaze command file, loads and traces it as dadaze does, and writes it to\n"
     "standard output again with CODE and SUBR lines for the entry points that the trace\n"
     "cannot see, each after a comment with its evidence. Messages go to standard error.\n"
+    "  --explain    also every address weighed, with its evidence, on standard error\n"
     "  -h, --help   this text\n"
     "  --version    the version\n";
 
@@ -135,15 +136,25 @@ void ReportLeftOut(TextOut& err, const std::string& name, const RoundsResult& ro
     report(rounds.leftOutSubr, "SUBR", kSubrListLimit);
 }
 
+struct Options {
+    bool explain = false;  // every candidate weighed, on standard error
+};
+
 // The command file's name, or "" when the arguments are answered here: the
-// usage or the version, with `status`.
+// usage or the version, with `status`. The switches that change the run
+// come first.
 std::string CommandFileName(const std::vector<std::string>& arguments, TextOut& out, TextOut& err,
-                            int& status) {
-    // "--" ends the switches: the name after it may begin with "-".
-    if (arguments.size() == 2 && arguments[0] == "--" && !arguments[1].empty()) {
-        return arguments[1];
+                            int& status, Options& options) {
+    std::size_t first = 0;
+    for (; first < arguments.size() && arguments[first] == "--explain"; ++first) {
+        options.explain = true;
     }
-    std::string argument = arguments.size() == 1 ? arguments[0] : "";
+    const std::size_t left = arguments.size() - first;
+    // "--" ends the switches: the name after it may begin with "-".
+    if (left == 2 && arguments[first] == "--" && !arguments[first + 1].empty()) {
+        return arguments[first + 1];
+    }
+    std::string argument = left == 1 ? arguments[first] : "";
     status = kExitClean;
     if (argument == "-h" || argument == "--help") {
         Put(out, kUsage);
@@ -174,7 +185,8 @@ std::size_t VectorLines(const ImageEndVectors* vectors) {
 
 int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut& err) {
     int status = kExitClean;
-    const std::string name = CommandFileName(arguments, out, err, status);
+    Options options;
+    const std::string name = CommandFileName(arguments, out, err, status, options);
     if (name.empty()) {
         return status;
     }
@@ -211,8 +223,11 @@ int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut&
         }
     }
     // What the suggestions' own traces warn about, dadaze says when it runs.
-    const RoundsResult rounds = RunRounds(*ws);
+    const RoundsResult rounds = RunRounds(*ws, options.explain);
     console->captured.clear();
+    for (const std::string& line : rounds.explained) {
+        Say(err, AtFile(name) + line);
+    }
 
     const ImageEndVectors* const vectorLines = tookVectors ? &vectors : nullptr;
     WriteCommandFile(out, text, vectorLines, rounds.accepted);

@@ -1,7 +1,8 @@
 // dadaze-suggest end to end: small programs of its own, each hiding code in
 // one way, give exactly the expected suggestions; the bundled example's SUBR
-// line comes back; a table's entries come out as one block; vectors at the
-// end of an image. Its messages are in suggest_messages_test.cpp.
+// line comes back; --explain tells every address weighed; a table's entries
+// come out as one block; vectors at the end of an image. Its messages are in
+// suggest_messages_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -427,6 +428,146 @@ TEST(Suggest, EachWayOfHidingCode) {
          "HEX     asc \"0123456789ABCDEF\"\n"
          "        db $FF, $FF, $FF, $FF, $FF, $FF, $7E, $7E, $7E, $7E\n",
          {}},
+        {"inline strings taken by a routine that the called entries jump or fall into",
+         "START   lds #$7F\n"
+         "        jsr SAYTOP\n"
+         "        db \"H\", \"I\", \"!\"+$80\n"
+         "        clra\n"
+         "        staa $40\n"
+         "        bsr SAYLOW\n"
+         "        asc \"OK\"\n"
+         "        db \".\"+$80\n"
+         "        jmp START\n"
+         "SAYTOP  ldx #$8000\n"
+         "        jmp SAY\n"
+         "SAYLOW  clrb\n"
+         "        ldx #$8010\n"
+         "SAY     stx $44\n"
+         "        tsx\n"
+         "        ldx 0,x\n"
+         "        ins\n"
+         "        ins\n"
+         "SAY1    ldaa 0,x\n"
+         "        bsr PUT\n"
+         "        inx\n"
+         "        tsta\n"
+         "        bpl SAY1\n"
+         "        jmp 0,x\n"
+         "PUT     stx $46\n"
+         "        ldx $44\n"
+         "        staa 0,x\n"
+         "        inx\n"
+         "        stx $44\n"
+         "        ldx $46\n"
+         "        rts\n",
+         {"CODE F009", "CODE F011"}},
+        {"strings ended by 00 that a routine called with X at them walks",
+         "START   lds #$7F\n"
+         "        jsr PRINT\n"
+         "        db $07\n"
+         "        asc \"READY\"\n"
+         "        db 0\n"
+         "        clr $40\n"
+         "        jsr PRINT\n"
+         "        asc \"GO\"\n"
+         "        db 0\n"
+         "        jmp START\n"
+         "PRINT   tsx\n"
+         "        ldx 0,x\n"
+         "        ins\n"
+         "        ins\n"
+         "        jsr PUTS\n"
+         "        jmp 0,x\n"
+         "PUTS    ldaa 0,x\n"
+         "        inx\n"
+         "        tsta\n"
+         "        beq PS1\n"
+         "        staa $8001\n"
+         "        bra PUTS\n"
+         "PS1     rts\n",
+         {"CODE F00D", "CODE F016"}},
+        {"records of a key and a word named as the record before them and stepped through, an "
+         "entry in a ROM not loaded, and the code right after them",
+         "START   lds #$7F\n"
+         "LOOP    jsr $E003\n"
+         "        ldx #KEYS-3\n"
+         "K1      inx\n"
+         "        inx\n"
+         "        inx\n"
+         "        tst 0,x\n"
+         "        beq LOOP\n"
+         "        cmpa 0,x\n"
+         "        bne K1\n"
+         "        ldx 1,x\n"
+         "        jmp 0,x\n"
+         "ADD     inc $40\n"
+         "        bra LOOP\n"
+         "SUB     dec $40\n"
+         "        bra LOOP\n"
+         "SHOW    ldaa $40\n"
+         "        jsr $E006\n"
+         "        bra LOOP\n"
+         "KEYS    db '+'\n"
+         "        dw ADD\n"
+         "        db 'R'\n"
+         "        dw $E000\n"
+         "        db '-'\n"
+         "        dw SUB\n"
+         "        db '='\n"
+         "        dw SHOW\n"
+         "        db 0\n"
+         "; Started by hand from the ROM at E000: clears 0100-01FF, counts in $40\n"
+         "; the bytes that read back as zero, and shows the count.\n"
+         "TEST    ldx #$0100\n"
+         "        clr $40\n"
+         "T1      clr 0,x\n"
+         "        tst 0,x\n"
+         "        bne T2\n"
+         "        inc $40\n"
+         "T2      inx\n"
+         "        cpx #$0200\n"
+         "        bne T1\n"
+         "        ldaa $40\n"
+         "        jsr $E006\n"
+         "        jmp $E000\n",
+         {"CODE F018", "CODE F01D", "CODE F022", "CODE F036"}},
+        {"a hook in the direct page: its address stored, then loaded and called through",
+         "START   lds #$7F\n"
+         "        ldx #QUIET\n"
+         "        stx $58\n"
+         "LOOP    ldaa $8000\n"
+         "        ldx $58\n"
+         "        jsr 0,x\n"
+         "        bra LOOP\n"
+         "        db 0\n"
+         "QUIET   clra\n"
+         "        rts\n",
+         {"SUBR F012"}},
+        {"a table of pointers to messages stepped through: data, though one message decodes as "
+         "code",
+         "START   lds #$7F\n"
+         "LOOP    ldab $8000\n"
+         "        andb #3\n"
+         "        ldx #MSGS-2\n"
+         "M1      inx\n"
+         "        inx\n"
+         "        decb\n"
+         "        bpl M1\n"
+         "        ldx 0,x\n"
+         "M2      ldaa 0,x\n"
+         "        beq LOOP\n"
+         "        staa $8001\n"
+         "        inx\n"
+         "        bra M2\n"
+         "        db $FF\n"
+         "MSGS    dw MSGA, MSGB, MSGC, MSGD\n"
+         "MSGA    asc \"A\"\n"
+         "        db 0\n"
+         "MSGB    db $36, $4F, $8D, $20, 0\n"
+         "MSGC    db $CE, $F0, $00, $39, 0\n"
+         "MSGD    asc \"DONE\"\n"
+         "        db 0\n",
+         {}},
     };
     for (const Program& p : programs) {
         SCOPED_TRACE(p.name);
@@ -472,11 +613,58 @@ TEST(Suggest, ExampleSubrLineReproduced) {
                   "joins (+1); total 15\r\n"
                   "*   FE99: entry 2; decodes as 6 instructions, 2 to labels, 1 joins, 1 shared "
                   "data (+9); total 20\r\n"
-                  "*   FEA5: entry 3; decodes as 31 instructions, 4 to labels (+11); total "
-                  "22\r\n"
+                  "*   FEA5: entry 3; decodes as 31 instructions, 4 to labels, 2 loops and "
+                  "skips (+12); total 23\r\n"
                   "SUBR FE95 FE99 FEA5\r\n");
     WriteFile(dir / "M2.CMD", r.out);
     EXPECT_EQ(RunDadazeBinary(dir.path, {"M2.CMD"}).out, ReadFile(kExamples + "/monitor.lst"));
+}
+
+// --explain writes a line for every address weighed, round by round, with
+// its evidence, the points, the threshold and what became of it, on
+// standard error; the command file written is the same.
+TEST(Suggest, ExplainTellsEveryAddressWeighed) {
+    TempDir dir;
+    const Assembly rom = AssembleWithCrasm(dir, "T",
+                                           std::string(kHead) +
+                                               "START   lds #$7F\n"
+                                               "LOOP    jsr GETC\n"
+                                               "        jsr PUTC\n"
+                                               "        bra LOOP\n"
+                                               "GETC    ldaa $8000\n"
+                                               "        lsra\n"
+                                               "        bcc GETC\n"
+                                               "        ldaa $8001\n"
+                                               "        rts\n"
+                                               "PUTC    ldab $8000\n"
+                                               "        andb #2\n"
+                                               "        beq PUTC\n"
+                                               "        staa $8001\n"
+                                               "        rts\n"
+                                               "ECHO2   jsr GETC\n"
+                                               "        jsr PUTC\n"
+                                               "        jsr PUTC\n"
+                                               "        rts\n"
+                                               "SPARE   ldaa #1\n"
+                                               "        staa $40\n"
+                                               "        rts\n" +
+                                               kVectors);
+    ASSERT_TRUE(rom.ok);
+    WriteFile(dir / "T.CMD", "LOAD T.BIN F000\r\n");
+    const RunResult plain = RunSuggestBinary(dir.path, {"T.CMD"});
+    const std::string weighed =
+        "dadaze-suggest: T.CMD: round 1: F020: follows the RTS at F01F (+3); decodes as 4 "
+        "instructions, 3 to labels (+10); total 13, threshold 10: suggested as SUBR\n"
+        "dadaze-suggest: T.CMD: round 2: F02A: follows the RTS at F029 (+3); decodes as 3 "
+        "instructions (+0); total 3, threshold 10: not suggested\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--explain", "T.CMD"}, {"--explain", "--", "T.CMD"}}) {
+        const RunResult r = RunSuggestBinary(dir.path, arguments);
+        EXPECT_EQ(r.out, plain.out);
+        EXPECT_EQ(r.err, weighed + plain.err);
+        EXPECT_EQ(r.status, 0);
+    }
+    EXPECT_EQ(Directives(plain.out, 1), std::vector<std::string>{"SUBR F020"});
 }
 
 // A public table of 30 JMPs: one comment block, the entries in address

@@ -1,14 +1,14 @@
 // dadaze-suggest scored on monitor-like programs of its own kind (in
 // tests/fixtures/suggest: terminal, keypad and debug monitors, a small
-// BASIC, message, table and menu ROMs, a cassette monitor and a printer
-// controller), assembled with crasm, from a command file with the LOAD
-// line and the lines that the ROM's user would add: each must give exactly
-// the expected suggestions, every one a true instruction start by crasm's
-// listing, with exactly the evidence and messages of
-// tests/fixtures/suggest/expected, and the listing of the suggested command
-// file must cover at least 90 % of the true code bytes. A second run on the
-// written command file must add nothing. The suggestions are compared as
-// sets, each with its comment: their order is tested in suggest_e2e_test.
+// BASIC, message, table and menu ROMs, a cassette monitor, a printer
+// controller, a seven-segment trainer's monitor, a terminal extension of a
+// resident monitor and an interpreter's core in RAM), assembled with crasm, from a command file
+// with the LOAD line and the lines that the ROM's user would add: each must give exactly the
+// expected suggestions, every one a true instruction start by crasm's listing, with exactly the
+// evidence and messages of tests/fixtures/suggest/expected, and the listing of the suggested
+// command file must cover at least 90 % of the true code bytes. A second run on the written command
+// file must add nothing. The suggestions are compared as sets, each with its comment: their order
+// is tested in suggest_e2e_test.
 //
 // After a change that is meant to change what dadaze-suggest writes,
 // DADAZE_WRITE_EXPECTED=1 makes a run write the expected files from what it
@@ -194,10 +194,10 @@ TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
          100},
         {"datarom", {}, 100, 100},
         {"ttymon",
-         {"CODE F83A", "CODE F847", "CODE F86E", "CODE FA3C", "CODE FA7F", "CODE FB48",
-          "CODE FB5A", "SUBR F94F", "SUBR F9AB", "SUBR F9B6", "SUBR F9EF", "SUBR FA43",
-          "SUBR FBC0", "SUBR FAC4", "SUBR FAF7", "CODE FB31", "CODE FB51", "CODE FB5D",
-          "SUBR FB5E", "SUBR FB62", "SUBR FBAE", "SUBR FBB4", "SUBR FBBA"},
+         {"CODE F847", "CODE F86E", "CODE FA3C", "CODE FA7F", "CODE FB48", "CODE FB5A",
+          "SUBR F94F", "SUBR F9AB", "SUBR F9B6", "SUBR F9EF", "SUBR FA43", "SUBR FBC0",
+          "CODE FB5E", "SUBR FAC4", "SUBR FAF7", "CODE FB31", "CODE FB51", "CODE FB5D",
+          "SUBR FB62", "SUBR FBAE", "SUBR FBB4", "SUBR FBBA"},
          11,
          100},
         {"keymon",
@@ -234,6 +234,23 @@ TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
           "SUBR F8C6", "SUBR F8D0", "CODE F8CD", "CODE F8E7", "CODE F913", "CODE F932"},
          33,
          100},
+        // Messages after calls to three entries of one routine, ended by bit
+        // 7; a table of words named as the word before it and returned into.
+        {"ledmon",
+         {"CODE FC23", "CODE FC86", "CODE FC4D", "CODE FC6E", "CODE FC70", "CODE FC7D", "SUBR FC61",
+          "SUBR FC66", "SUBR FC6A", "SUBR FC87", "CODE FC52", "CODE FC78", "CODE FCEF"},
+         50,
+         97},
+        // Strings that a called routine walks; letter and name records named
+        // as the record before them, with entries in a ROM not loaded; a hook
+        // in the direct page; a routine that only follows the table.
+        {"termext",
+         {"CODE 2019", "CODE 2040", "CODE 20BA", "CODE 20CB", "CODE 20D2", "SUBR 20DA", "CODE 20F2",
+          "CODE 20FB", "CODE 2110", "SUBR 20FA", "CODE 2103", "CODE 2138", "SUBR 21B8"},
+         10,
+         100},
+        // Instructions whose bytes read as words that point into the program.
+        {"wordsx", {}, 90, 90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

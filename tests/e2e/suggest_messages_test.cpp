@@ -17,10 +17,11 @@ namespace dadaze::test {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: dadaze-suggest [--] Command_File\n"
+    "Usage: dadaze-suggest [--explain] [--] Command_File\n"
     "Reads a dadaze command file, loads and traces it as dadaze does, and writes it to\n"
     "standard output again with CODE and SUBR lines for the entry points that the trace\n"
     "cannot see, each after a comment with its evidence. Messages go to standard error.\n"
+    "  --explain    also every address weighed, with its evidence, on standard error\n"
     "  -h, --help   this text\n"
     "  --version    the version\n";
 
@@ -87,6 +88,9 @@ TEST(SuggestMessages, SwitchesUsageAndNames) {
         {{"-", "C.CMD"}, "", kUsage, 1},
         {{"-C.CMD"}, "", "dadaze-suggest: unknown option -C.CMD\n" + std::string(kUsage), 1},
         {{"--verbose"}, "", "dadaze-suggest: unknown option --verbose\n" + std::string(kUsage), 1},
+        {{"--explain"}, "", kUsage, 1},
+        {{"--explain", "--help"}, kUsage, "", 0},
+        {{"--explain", "C.CMD", "OUT"}, "", kUsage, 1},
         // An absolute name is a name to dadaze too (on Windows one that
         // begins with "/" is a switch to dadaze).
         {{dir / "C.CMD"},

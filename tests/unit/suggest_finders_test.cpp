@@ -12,6 +12,7 @@
 #include "suggest/finders/find_vectors.h"
 #include "suggest/finders/finders.h"
 #include "suggest_rom.h"
+#include "support/hex.h"
 
 namespace dadaze::suggest::test {
 namespace {
@@ -127,6 +128,25 @@ TEST(SuggestFinders, AddressesLoadedIntoX) {
              {}},
             {"a call before the store",
              LoadedIntoX({0xBD, 0xF0, 0x20, 0xDF, 0x50, stay[0], stay[1]}),
+             {0xF000},
+             {}},
+            {"stored in the direct page, then loaded from there and called through",
+             LoadedIntoX({0xDF, 0x50, 0xDE, 0x50, 0xAD, 0x00, stay[0], stay[1]}),
+             {0xF000},
+             {"F010 SUBR 10: LDX #F010 at F000, then STX 0050 at F003 (+7), LDX 0050 at F005, "
+              "then JSR 00,X at F007 (+3)"}},
+            {"stored after a JMP in RAM, which the code calls",
+             LoadedIntoX({0xDF, 0x51, 0xBD, 0x00, 0x50, stay[0], stay[1]}),
+             {0xF000},
+             {"F010 SUBR 10: LDX #F010 at F000, then STX 0051 at F003 (+7), JSR 0050 at F005 "
+              "(+3)"}},
+            {"a lone RTS, the empty routine of a hook that the code calls",
+             LoadedIntoX({0xDF, 0x50, 0xDE, 0x50, 0xAD, 0x00, stay[0], stay[1]}, {0x39}),
+             {0xF000},
+             {"F010 SUBR 10: LDX #F010 at F000, then STX 0050 at F003 (+7), LDX 0050 at F005, "
+              "then JSR 00,X at F007 (+3)"}},
+            {"a lone RTS stored where nothing calls it",
+             LoadedIntoX({0xDF, 0x50, stay[0], stay[1]}, {0x39}),
              {0xF000},
              {}},
         });
@@ -247,6 +267,25 @@ TEST(SuggestFinders, InstructionTables) {
               });
 }
 
+// At F000 records of a key and a word ('A' F020, 'B' F028, 'R' E000 in a
+// ROM not loaded, 'C' F030) and a closing 00; at F100 a loop that names the
+// record before them and steps through them three bytes a turn, comparing
+// each key with A, then LDX 1,X and `use` of X.
+std::vector<Block> SteppedTable(std::vector<std::uint8_t> use) {
+    std::vector<std::uint8_t> loop = {0x8E, 0x00, 0x7F, 0xB6, 0x80, 0x00, 0xCE, 0xEF,
+                                      0xFD, 0x08, 0x08, 0x08, 0x6D, 0x00, 0x27, 0xF3,
+                                      0xA1, 0x00, 0x26, 0xF5, 0xEE, 0x01};
+    loop.insert(loop.end(), use.begin(), use.end());
+    std::vector<Block> blocks =
+        WithTable({'A', 0xF0, 0x20, 'B', 0xF0, 0x28, 'R', 0xE0, 0x00, 'C', 0xF0, 0x30, 0x00});
+    blocks.back() = {0xF100, loop};
+    return blocks;
+}
+
+const std::string kStepped =
+    "of 4 records (key+word) at F000 (+6), LDX #EFFD at F106 (+4), stepped 3 bytes a turn by "
+    "the loop at F109-F112 (+2), JMP 00,X at F116 (+2)";
+
 TEST(SuggestFinders, AddressTables) {
     const std::vector<std::uint8_t> words = {0xF0, 0x20, 0xF0, 0x28, 0xF0, 0x30};
     RunFinder(
@@ -296,6 +335,17 @@ TEST(SuggestFinders, AddressTables) {
              WithTable({0xF0, 0x20, 0xF0, 0x20, 0xF0, 0x28}),
              {0xF100},
              {}},
+            {"records of a key and a word named as the record before them and stepped through, "
+             "one in a ROM not loaded",
+             SteppedTable({0x6E, 0x00}),
+             {0xF100},
+             {"F020 CODE 14: entry 1 " + kStepped + " [entry 1 | entries " + kStepped + "]",
+              "F028 CODE 14: entry 2 " + kStepped + " [entry 2 | entries " + kStepped + "]",
+              "F030 CODE 14: entry 4 " + kStepped + " [entry 4 | entries " + kStepped + "]"}},
+            {"the same records, their words only read: pointers to data",
+             SteppedTable({0xBD, 0xF0, 0x28, 0x20, 0xFE}),
+             {0xF100},
+             {}},
         });
 }
 
@@ -314,6 +364,13 @@ Block Print(std::uint8_t read, std::uint8_t compare, std::uint8_t write) {
 const Block kPulledPrint = {
     0xF040, {0x32, 0x33, 0x97, 0x50, 0xD7, 0x51, 0xDE, 0x50, 0xA6, 0x00, 0x27, 0x06, 0xB7, 0x80,
              0x01, 0x08, 0x20, 0xF6, 0x08, 0xDF, 0x50, 0x96, 0x51, 0x36, 0x96, 0x50, 0x36, 0x39}};
+
+// F040 a routine that takes its return address and leaves the string to a
+// routine at F050 that prints up to the 00 and leaves X past it; it returns
+// with JMP 0,X.
+const Block kWalkedPrint = {
+    0xF040, {0x30, 0xEE, 0x00, 0x31, 0x31, 0xBD, 0xF0, 0x50, 0x6E, 0x00, 0x01, 0x01, 0x01, 0x01,
+             0x01, 0x01, 0xA6, 0x00, 0x08, 0x4D, 0x27, 0x05, 0xB7, 0x80, 0x01, 0x20, 0xF5, 0x39}};
 
 // F000 LDS #$7F, then the call and the data after it, then BRA to itself.
 Block Caller(std::vector<std::uint8_t> callAndData) {
@@ -360,6 +417,22 @@ TEST(SuggestFinders, InlineDataAfterCalls) {
              {0xF000},
              {"F009 CODE 3: a bad opcode stop follows JSR F040 at F003; code resumes after the 00 "
               "at F008 (+3)"}},
+            {"the routine reached by a JMP from the entry called",
+             {Print(0xA6, 0x81, 0xB7),
+              {0xF060, {0xCE, 0x80, 0x00, 0x7E, 0xF0, 0x40}},
+              Caller({jsr[0], 0xF0, 0x60, 'H', 'I', 0x04})},
+             {0xF000},
+             {"F009 CODE 10: follows the data at F006-F008 after JSR F060 at F003, " + tsx +
+              " (+10) [follows the data at F006-F008 after JSR F060 at F003 | call sites of "
+              "F060, " +
+              tsx + " (+10)]"}},
+            {"a string that a routine called with X at it walks up to its 00",
+             {kWalkedPrint, Caller({jsr[0], jsr[1], jsr[2], 'H', 'I', 0x00})},
+             {0xF000},
+             {"F009 CODE 10: follows the data at F006-F008 after JSR F040 at F003, whose routine "
+              "takes its return address (TSX, LDX 00,X) and reads up to a 00 (+10) [follows the "
+              "data at F006-F008 after JSR F040 at F003 | call sites of F040, whose routine "
+              "takes its return address (TSX, LDX 00,X) and reads up to a 00 (+10)]"}},
             {"a plain routine and no string after it",
              {{0xF040, {0x39}}, Caller({jsr[0], jsr[1], jsr[2], 0x02, 0x00, 0xB6, 0x80, 0x00})},
              {0xF000},
@@ -412,6 +485,46 @@ TEST(SuggestFinders, VectorsAtTheImageEnd) {
     SuggestRom fill;
     KitRom(fill, 0xE080).Trace();
     EXPECT_FALSE(FindVectorsAtImageEnd(*fill.ws, found));
+}
+
+// The extents of the data that the finders learn, kept with the evidence.
+TEST(SuggestFinders, DataExtentsWithTheEvidence) {
+    const struct {
+        const char* name;
+        EvidenceList (*finder)(FinderContext&);
+        std::vector<Block> blocks;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a string after a call",
+         FindInlineDataAfterCalls,
+         {Print(0xA6, 0x81, 0xB7), Caller({0xBD, 0xF0, 0x40, 'H', 'I', 0x04})},
+         {"F009: string F006-F008"}},
+        {"a table of words",
+         FindAddressTables,
+         WithTable({0xF0, 0x20, 0xF0, 0x28, 0xF0, 0x30}),
+         {"F020: table F000-F005", "F028: table F000-F005", "F030: table F000-F005"}},
+        {"a table stepped through",
+         FindAddressTables,
+         SteppedTable({0x6E, 0x00}),
+         {"F020: table F000-F00B", "F028: table F000-F00B", "F030: table F000-F00B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SuggestRom rom;
+        for (const Block& block : c.blocks) {
+            rom.Load(block);
+        }
+        rom.Code(c.blocks.back().address);
+        std::vector<std::string> extents;
+        for (const Evidence& e : c.finder(rom.Trace())) {
+            const char* kind = e.data.kind == DataKind::Table    ? "table"
+                               : e.data.kind == DataKind::String ? "string"
+                                                                 : "other";
+            extents.push_back(HexText(e.target, 4) + ": " + kind + " " + HexText(e.data.first, 4) +
+                              "-" + HexText(e.data.last, 4));
+        }
+        EXPECT_EQ(extents, c.expected);
+    }
 }
 
 }  // namespace

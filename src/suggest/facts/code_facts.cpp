@@ -183,6 +183,7 @@ CodeFacts GatherCodeFacts(const Workspace& ws) {
     facts.doubtful.assign(kMemorySize, false);
     facts.walked.assign(kMemorySize, false);
     facts.dataUsed.assign(kMemorySize, false);
+    facts.callsOutInto.assign(BlockOf(0xFFFF) + 1, false);
     std::vector<Instruction> traced;
     for (int a = 0; a < kMemorySize; ++a) {
         const auto address = static_cast<std::uint16_t>(a);
@@ -213,6 +214,9 @@ CodeFacts GatherCodeFacts(const Workspace& ws) {
         }
         if (ins.hasData) {
             facts.dataUsed[ins.data] = true;
+        }
+        if (ins.hasTarget && !ins.relative && StateAt(ws, ins.target) == AddressState::Unloaded) {
+            facts.callsOutInto[BlockOf(ins.target)] = true;
         }
         facts.code.push_back(ins);
     }

@@ -29,7 +29,15 @@ struct CodeFacts {
     std::vector<bool> dataUsed;
     // Traced instructions that are not doubtful, in address order.
     std::vector<Instruction> code;
+    // Per 1 KB of memory that no image loads: whether such instructions call
+    // or jump into it (another ROM of the board, not loaded).
+    std::vector<bool> callsOutInto;
 };
+
+// The 1 KB of memory that holds the address, as callsOutInto counts them.
+inline std::size_t BlockOf(std::uint16_t address) {
+    return address >> 10;
+}
 
 CodeFacts GatherCodeFacts(const Workspace& ws);
 

@@ -44,6 +44,56 @@ std::vector<Instruction> Body(const Workspace& ws, std::uint16_t start, int reac
     return body;
 }
 
+// Jumps followed from an entry to the routine that it leads into.
+constexpr int kPathJumps = 4;
+
+// The instructions from an entry to the routine it leads into, and the
+// routine's body: a short entry may load a register or a pointer and jump
+// (JMP, BRA) or fall through into the common routine that takes the return
+// address. The straight path from the entry comes first, in the order it
+// runs, without the jumps, so that it reads as one opening; then the body
+// of the routine where the last jump landed.
+std::vector<Instruction> RoutineBody(const Workspace& ws, std::uint16_t entry, int reach) {
+    std::vector<Instruction> lead;
+    std::vector<Instruction> pending;
+    std::uint16_t common = entry;
+    std::uint16_t a = entry;
+    int jumps = 0;
+    // The jump comes in the entry's opening, if at all.
+    const int opening = std::min(reach, kShapeReach);
+    while (static_cast<int>(lead.size() + pending.size()) < opening && IsTraced(StateAt(ws, a))) {
+        const Instruction ins = DecodeAt(ws, a);
+        if (ins.flow == FlowKind::Jump || ins.flow == FlowKind::Always) {
+            if (++jumps > kPathJumps) {
+                break;
+            }
+            lead.insert(lead.end(), pending.begin(), pending.end());
+            pending.clear();
+            common = ins.target;
+            a = ins.target;
+            continue;
+        }
+        if (ins.flow != FlowKind::Next) {
+            break;
+        }
+        pending.push_back(ins);
+        a = static_cast<std::uint16_t>(a + ins.length);
+    }
+    if (jumps == 0) {
+        return Body(ws, entry, reach);
+    }
+    std::vector<Instruction> body = lead;
+    for (const Instruction& ins : Body(ws, common, reach - static_cast<int>(lead.size()))) {
+        const bool inLead = std::any_of(lead.begin(), lead.end(), [&](const Instruction& x) {
+            return x.address == ins.address;
+        });
+        if (!inLead) {
+            body.push_back(ins);
+        }
+    }
+    return body;
+}
+
 // The writes through X by which a routine changes the return address that
 // TSX pointed X at.
 bool WritesReturnAddress(std::uint8_t opcode) {
@@ -170,14 +220,16 @@ std::size_t LoopEnd(const std::vector<Instruction>& body, std::size_t top, std::
 }
 
 // The test on the byte read at `read`: a compare with an immediate right
-// after it (past an INX or DEX, a PSH A or PSH B), a branch on zero, or a
-// branch on the sign bit in the loop.
+// after it (past an INX or DEX, a PSH A or PSH B, a TST A or TST B), a branch
+// on zero, or a branch on the sign bit in the loop.
 InlineLayout TestInLoop(const Workspace& ws, const std::vector<Instruction>& body, std::size_t read,
                         std::size_t end) {
-    // The pointer may step on, or the byte be pushed, before the test.
+    // The pointer may step on, or the byte be pushed or tested again, before
+    // the test.
     std::size_t at = read + 1;
     while (at < end &&
-           (StepOfX(body[at].opcode) != 0 || StackEffectOf(body[at].opcode) == StackEffect::Push)) {
+           (StepOfX(body[at].opcode) != 0 || StackEffectOf(body[at].opcode) == StackEffect::Push ||
+            IsOneOf(body[at].opcode, {kTstA, kTstB}))) {
         ++at;
     }
     const Instruction& test = body[at];
@@ -207,9 +259,55 @@ int StepOfLoop(const std::vector<Instruction>& body, std::size_t end) {
     return step;
 }
 
+// The first branch after `read` back onto an instruction of the body up to
+// `read` itself: the loop around a read, or body.size().
+std::size_t LoopAround(const std::vector<Instruction>& body, std::size_t read) {
+    for (std::size_t j = read + 1; j < body.size(); ++j) {
+        if (!body[j].relative || body[j].flow == FlowKind::Call) {
+            continue;
+        }
+        for (std::size_t k = 0; k <= read; ++k) {
+            if (body[k].address == body[j].target) {
+                return j;
+            }
+        }
+    }
+    return body.size();
+}
+
+// A called routine that walks X, one byte at a time, over the bytes that X
+// points at when it is called, up to a terminator that it tests for in a
+// loop: a routine that prints the string at X and leaves X past its end.
+// The layout of those bytes, when the routine is such a walker.
+bool WalkedByCallee(const Workspace& ws, std::uint16_t callee, InlineLayout& layout) {
+    const std::vector<Instruction> body = RoutineBody(ws, callee, kBodyReach);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const XEffect x = XEffectOf(body[i].opcode);
+        if (x == XEffect::Load || x == XEffect::FromStack) {
+            return false;
+        }
+        if (!IsIndexedRead(body[i].opcode)) {
+            continue;
+        }
+        const std::size_t end = LoopAround(body, i);
+        if (end == body.size()) {
+            continue;
+        }
+        const InlineLayout found = TestInLoop(ws, body, i, end);
+        if (found.ending != Ending::Unknown && StepOfLoop(body, end) == 1) {
+            layout = found;
+            layout.stride = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Follows X from the return address on: a word loaded through it is a
 // parameter (the data is that far and two bytes long), a loop over the
-// bytes reads up to a terminator, bytes read straight on are parameters.
+// bytes reads up to a terminator, bytes read straight on are parameters,
+// and a call with X at the return address (not kept elsewhere to be taken
+// back) may walk the data for it.
 bool FollowReturnAddress(const Workspace& ws, const std::vector<Instruction>& body,
                          std::size_t start, InlineLayout& layout) {
     int offset = 0;  // X minus the return address
@@ -247,6 +345,9 @@ bool FollowReturnAddress(const Workspace& ws, const std::vector<Instruction>& bo
             const int step = StepOfLoop(body, end);
             layout.stride = static_cast<std::uint8_t>(at == 0 && step > 1 && step <= 8 ? step : 1);
             return layout.ending != Ending::Unknown && (at == 0 || step <= 1);
+        } else if (ins.flow == FlowKind::Call && offset == 0 && last < 0 && !saved &&
+                   WalkedByCallee(ws, ins.target, layout)) {
+            return true;
         } else if (ins.flow != FlowKind::Next || x == XEffect::Load || x == XEffect::FromStack) {
             break;
         }
@@ -281,14 +382,10 @@ InlineLayout AnyTerminatorTest(const Workspace& ws, const std::vector<Instructio
     return signTest ? InlineLayout{Ending::HighBit, 0} : InlineLayout{};
 }
 
-}  // namespace
-
-std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
-    if (!ReturnsPastData(Body(ws, routine, kBodyReach))) {
-        return "";
-    }
+// How the routine's opening takes its return address, or "".
+std::string OpeningShape(const Workspace& ws, std::uint16_t routine) {
     Opening opening;
-    for (const Instruction& ins : Body(ws, routine, kShapeReach)) {
+    for (const Instruction& ins : RoutineBody(ws, routine, kShapeReach)) {
         if (CountInOpening(ins, opening)) {
             if (opening.pulled == 2) {
                 return "PUL A, PUL B";
@@ -313,8 +410,20 @@ std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
     return "";
 }
 
+}  // namespace
+
+// The opening is looked at first: few routines take their return address,
+// and it is the shorter look.
+std::string ReturnAddressShape(const Workspace& ws, std::uint16_t routine) {
+    std::string shape = OpeningShape(ws, routine);
+    if (shape.empty() || !ReturnsPastData(RoutineBody(ws, routine, kBodyReach))) {
+        return "";
+    }
+    return shape;
+}
+
 InlineLayout LayoutOf(const Workspace& ws, std::uint16_t routine) {
-    const std::vector<Instruction> body = Body(ws, routine, kBodyReach);
+    const std::vector<Instruction> body = RoutineBody(ws, routine, kBodyReach);
     const std::size_t start = ReturnInX(ws, body);
     InlineLayout layout;
     if (start < body.size() && FollowReturnAddress(ws, body, start, layout)) {

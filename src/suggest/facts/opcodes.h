@@ -29,6 +29,7 @@ inline constexpr std::uint8_t kBitAImmediate = OpcodeNamed("BIT A", AddrClass::I
 inline constexpr std::uint8_t kBitBImmediate = OpcodeNamed("BIT B", AddrClass::Immediate8);
 inline constexpr std::uint8_t kCpxImmediate = OpcodeNamed("CPX", AddrClass::Immediate16);
 inline constexpr std::uint8_t kLdxImmediate = OpcodeNamed("LDX", AddrClass::Immediate16);
+inline constexpr std::uint8_t kLdxIndexed = OpcodeNamed("LDX", AddrClass::Indexed);
 
 inline constexpr std::uint8_t kStaADirect = OpcodeNamed("STA A", AddrClass::Direct);
 inline constexpr std::uint8_t kStaAExtended = OpcodeNamed("STA A", AddrClass::Extended);
@@ -36,6 +37,11 @@ inline constexpr std::uint8_t kStaBDirect = OpcodeNamed("STA B", AddrClass::Dire
 inline constexpr std::uint8_t kStaBExtended = OpcodeNamed("STA B", AddrClass::Extended);
 inline constexpr std::uint8_t kStxDirect = OpcodeNamed("STX", AddrClass::Direct);
 inline constexpr std::uint8_t kStxExtended = OpcodeNamed("STX", AddrClass::Extended);
+
+inline constexpr std::uint8_t kTstA = OpcodeNamed("TST A", AddrClass::Inherent);
+inline constexpr std::uint8_t kTstB = OpcodeNamed("TST B", AddrClass::Inherent);
+inline constexpr std::uint8_t kPshA = OpcodeNamed("PSH A", AddrClass::Inherent);
+inline constexpr std::uint8_t kPshB = OpcodeNamed("PSH B", AddrClass::Inherent);
 
 inline constexpr std::uint8_t kLdaAIndexed = OpcodeNamed("LDA A", AddrClass::Indexed);
 inline constexpr std::uint8_t kLdaBIndexed = OpcodeNamed("LDA B", AddrClass::Indexed);

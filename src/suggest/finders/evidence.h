@@ -28,6 +28,21 @@ enum class EvidenceKind : std::uint8_t {
 inline constexpr std::size_t kEvidenceKindCount =
     static_cast<std::size_t>(EvidenceKind::AfterFlowEnd) + 1;
 
+// Data whose extent a finder learned on the way: where it begins and ends,
+// for a reader of what the data is.
+enum class DataKind : std::uint8_t {
+    None,
+    Table,       // the records of a table of addresses
+    String,      // the bytes after a call up to the terminator that ends them
+    Parameters,  // a fixed number of bytes after a call
+};
+
+struct DataExtent {
+    DataKind kind = DataKind::None;
+    std::uint16_t first = 0;
+    std::uint16_t last = 0;  // the last byte, inclusive
+};
+
 // Words of evidence with the points that each piece of them is worth, so
 // that a number is written once: each piece is followed by its points,
 // "(+4)", the pieces are joined by ", ", and `points` is their sum.
@@ -61,6 +76,9 @@ struct Evidence {
     // 3"). An empty group: the suggestion stands alone.
     std::string group;
     std::string member;
+    // The table that holds the target's word, or the inline data that the
+    // target follows, where the finder knows its extent.
+    DataExtent data;
 };
 
 using EvidenceList = std::vector<Evidence>;

@@ -26,6 +26,35 @@ bool HasRoutineShape(const TrialResult& trial) {
 
 }  // namespace
 
+bool CodeRightAfter(FinderContext& context, std::uint16_t next, const std::string& what,
+                    Evidence& evidence) {
+    if (!Untraced(context, next, 1) || StateAt(context.ws, next) != AddressState::Loaded) {
+        return false;
+    }
+    // A lone RTS or RTI is kept as evidence too: on its own it is not
+    // code enough, but with a reference that says so it is.
+    const TrialResult& trial = TrialFrom(context.bench, next);
+    const bool loneReturn =
+        trial.plausible && trial.instructions == 1 && (trial.returns || trial.returnsFromInterrupt);
+    // Data between a flow end and the next routine decodes in step into
+    // it: what starts right after the flow end must open like code, with
+    // nothing rare in code and no use of flags that no instruction set.
+    if ((!LooksLikeCode(trial) && !loneReturn) || trial.oddNearStart > 0 || trial.testsFlagsFirst ||
+        OpensDataTable(context, next)) {
+        return false;
+    }
+    evidence = {};
+    evidence.target = next;
+    evidence.kind = EvidenceKind::AfterFlowEnd;
+    evidence.rule = RuleByShape(trial);
+    Scored why = Piece("follows " + what, kFlowEndPoints);
+    if (HasRoutineShape(trial)) {
+        AddPiece(why, "a routine that calls known ones and returns", kRoutineShapePoints);
+    }
+    SetScore(evidence, why);
+    return true;
+}
+
 EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
     EvidenceList found;
     for (const Instruction& ins : context.facts.code) {
@@ -33,33 +62,13 @@ EvidenceList FindCodeAfterFlowEnds(FinderContext& context) {
             continue;
         }
         const auto next = static_cast<std::uint16_t>(ins.address + ins.length);
-        if (!Untraced(context, next, 1) || StateAt(context.ws, next) != AddressState::Loaded) {
-            continue;
-        }
-        // A lone RTS or RTI is kept as evidence too: on its own it is not
-        // code enough, but with a reference that says so it is.
-        const TrialResult& trial = TrialFrom(context.bench, next);
-        const bool loneReturn = trial.plausible && trial.instructions == 1 &&
-                                (trial.returns || trial.returnsFromInterrupt);
-        // Data between a flow end and the next routine decodes in step into
-        // it: what starts right after the flow end must open like code, with
-        // nothing rare in code and no use of flags that no instruction set.
-        if ((!LooksLikeCode(trial) && !loneReturn) || trial.oddNearStart > 0 ||
-            trial.testsFlagsFirst || OpensDataTable(context, next)) {
-            continue;
-        }
         Evidence evidence;
-        evidence.target = next;
-        evidence.kind = EvidenceKind::AfterFlowEnd;
-        evidence.rule = RuleByShape(trial);
-        Scored why = Piece("follows the " + std::string(MnemonicName(ins.opcode)) + " at " +
-                               HexText(ins.address, 4),
-                           kFlowEndPoints);
-        if (HasRoutineShape(trial)) {
-            AddPiece(why, "a routine that calls known ones and returns", kRoutineShapePoints);
+        if (CodeRightAfter(
+                context, next,
+                "the " + std::string(MnemonicName(ins.opcode)) + " at " + HexText(ins.address, 4),
+                evidence)) {
+            found.push_back(evidence);
         }
-        SetScore(evidence, why);
-        found.push_back(evidence);
     }
     return found;
 }

@@ -45,8 +45,9 @@ std::string Joined(std::string first, std::string_view glue, std::string_view se
     return first.append(glue).append(second);
 }
 
+// The evidence for `resume`, right after the data that `data` tells.
 void AddEvidence(FinderContext& context, std::uint16_t resume, int points, const SiteText& text,
-                 EvidenceList& found, std::uint8_t loneEnd = 0) {
+                 const DataExtent& data, EvidenceList& found, std::uint8_t loneEnd = 0) {
     if (StateAt(context.ws, resume) != AddressState::Loaded) {
         return;
     }
@@ -56,6 +57,7 @@ void AddEvidence(FinderContext& context, std::uint16_t resume, int points, const
     evidence.besideDoubtful = true;
     evidence.loneEnd = loneEnd;
     SetScore(evidence, Piece(text.whole, points));
+    evidence.data = data;
     if (!text.group.empty()) {
         evidence.member = text.member;
         evidence.group = Piece("call sites of " + text.group, points).text;
@@ -81,7 +83,8 @@ bool IsString(const Workspace& ws, std::uint16_t from, std::uint16_t end) {
 // tells.
 void GuessResume(FinderContext& context, const Instruction& call, int points, const SiteText& why,
                  EvidenceList& found) {
-    auto from = static_cast<std::uint16_t>(call.address + call.length);
+    const auto after = static_cast<std::uint16_t>(call.address + call.length);
+    auto from = after;
     for (int tries = 0; tries < kGuessReach; ++tries) {
         std::uint16_t end = 0;
         if (!DataEnd(context.ws, from, kGuessReach, nullptr, end) ||
@@ -97,7 +100,7 @@ void GuessResume(FinderContext& context, const Instruction& call, int points, co
             AddEvidence(
                 context, resume, points,
                 {Joined(why.whole, "; ", resumes), Joined(why.member, ", ", resumes), why.group},
-                found);
+                {DataKind::String, after, end}, found);
             return;
         }
         from = resume;
@@ -132,10 +135,12 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
             // The routine's own test says where the data ends: enough on its
             // own where the trial shows code there, even a lone RTS (a
             // routine that prints a message and returns).
+            const DataKind kind =
+                layout.ending == Ending::Fixed ? DataKind::Parameters : DataKind::String;
             AddEvidence(context, static_cast<std::uint16_t>(end + 1), kKnownEndPoints,
                         {Joined(member, ", ", routine), member,
                          Joined(HexText(call.target, 4), ", ", routine)},
-                        found, kRts);
+                        {kind, after, end}, found, kRts);
             continue;
         }
         const std::string routine = "a routine that takes its return address (" + shape + ")";

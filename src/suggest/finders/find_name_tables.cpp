@@ -42,7 +42,7 @@ bool RecordAt(FinderContext& context, int at, NameEnd end, Entry& entry) {
     const int name = NameLength(context.ws, start, end);
     const auto word = static_cast<std::uint16_t>(at + name);
     if (name == 0 || at + name + 2 > kMemorySize || !WordLoaded(context.ws, word) ||
-        !Untraced(context, start, name + 2)) {
+        !FreeOfCode(context, start, name + 2)) {
         return false;
     }
     const std::uint16_t target = WordAt(context.ws, word);

@@ -100,10 +100,18 @@ EvidenceList FindAddressesStoredByHalves(FinderContext& context) {
             evidence.besideDoubtful = true;
             evidence.loneEnd = kRti;
             evidence.rule = RuleByShape(TrialFrom(context.bench, word));
-            SetScore(evidence,
-                     Piece(HexText(word, 4) + " stored a byte at a time in " + HexText(slot, 4) +
-                               " at " + HexText(code[i].address, 4) + "-" + HexText(h.lastStore, 4),
-                           kStoredPoints));
+            Scored why =
+                Piece(HexText(word, 4) + " stored a byte at a time in " + HexText(slot, 4) +
+                          " at " + HexText(code[i].address, 4) + "-" + HexText(h.lastStore, 4),
+                      kStoredPoints);
+            // The code that goes through the vector says what it holds.
+            EntryRule rule = EntryRule::Code;
+            const std::string through = UseOfSlot(context, slot, rule);
+            if (!through.empty()) {
+                AddPiece(why, through, kSlotUsedPoints);
+                evidence.rule = rule == EntryRule::Subr ? rule : evidence.rule;
+            }
+            SetScore(evidence, why);
             found.push_back(evidence);
         }
     }

@@ -132,6 +132,7 @@ EvidenceList FindAddressTables(FinderContext& context) {
             ScanRuns(
                 context, layout.stride, phase,
                 [&](std::uint16_t record, Entry& entry) {
+                    entry.acrossCode = !FreeOfCode(context, record, layout.stride);
                     entry.target =
                         WordAt(context.ws, static_cast<std::uint16_t>(record + layout.offset));
                     entry.kind = KindOfTarget(context, entry.target);
@@ -144,6 +145,7 @@ EvidenceList FindAddressTables(FinderContext& context) {
         }
     }
     CollectNameRuns(context, runs);
+    CollectSteppedRuns(context, runs);
     EvidenceList found;
     EmitTables(context, runs, found);
     return found;

@@ -67,6 +67,38 @@ XUse FirstUseOfX(const Workspace& ws, const std::vector<Instruction>& code, std:
 
 }  // namespace
 
+std::string UseOfSlot(const FinderContext& context, std::uint16_t slot, EntryRule& rule) {
+    const std::vector<Instruction>& code = context.facts.code;
+    const auto before = static_cast<std::uint16_t>(slot - 1);
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const Instruction& ins = code[i];
+        if (XEffectOf(ins.opcode) == XEffect::Load && ins.hasData && ins.data == slot) {
+            const XUse use = FirstUseOfX(context.ws, code, i);
+            if (use.use == Use::Call || use.use == Use::Jump) {
+                rule = use.use == Use::Call ? EntryRule::Subr : EntryRule::Code;
+                return "LDX " + HexText(slot, 4) + " at " + HexText(ins.address, 4) + ", then " +
+                       (use.use == Use::Call ? "JSR" : "JMP") + " 00,X at " +
+                       HexText(use.at->address, 4);
+            }
+        }
+        if (ins.hasTarget && !ins.relative && ins.target == before &&
+            (ins.flow == FlowKind::Call || ins.flow == FlowKind::Jump)) {
+            rule = ins.flow == FlowKind::Call ? EntryRule::Subr : EntryRule::Code;
+            return std::string(MnemonicName(ins.opcode)) + " " + HexText(before, 4) + " at " +
+                   HexText(ins.address, 4);
+        }
+    }
+    for (const Vector vector : kVectors) {
+        const VectorSlot& v = SlotOf(context.ws, vector);
+        if (v.state == VectorState::Defined && v.address == before) {
+            rule = EntryRule::Code;
+            return "the " + std::string(FactsOf(vector).directive) + " vector points at " +
+                   HexText(before, 4);
+        }
+    }
+    return "";
+}
+
 EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
     EvidenceList found;
     const std::vector<Instruction>& code = context.facts.code;
@@ -76,7 +108,12 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
         }
         const std::uint16_t value =
             WordAt(context.ws, static_cast<std::uint16_t>(code[i].address + 1));
-        if (KindOfTarget(context, value) != TargetKind::NewCode && !IsLoneRti(context, value)) {
+        // A lone RTS is the empty routine of a hook that the code calls.
+        const bool loneRts = StateAt(context.ws, value) == AddressState::Loaded &&
+                             ByteAt(context.ws, value) == kRts &&
+                             TrialFrom(context.bench, value).plausible;
+        if (KindOfTarget(context, value) != TargetKind::NewCode && !IsLoneRti(context, value) &&
+            !loneRts) {
             continue;
         }
         const XUse use = FirstUseOfX(context.ws, code, i);
@@ -92,16 +129,31 @@ EvidenceList FindAddressesLoadedIntoX(FinderContext& context) {
         std::string words =
             "LDX #" + HexText(value, 4) + " at " + HexText(code[i].address, 4) + ", then ";
         int points = kUsedPoints;
+        std::string through;
+        EntryRule slotRule = EntryRule::Code;
         if (use.use == Use::Store) {
             evidence.rule = RuleByShape(TrialFrom(context.bench, value));
             words += "STX " + HexText(use.at->data, 4);
             points = kStoredPoints;
+            // The code that goes through the vector says what it holds.
+            through = UseOfSlot(context, use.at->data, slotRule);
+            evidence.rule = slotRule == EntryRule::Subr ? slotRule : evidence.rule;
         } else {
             evidence.rule = use.use == Use::Call ? EntryRule::Subr : EntryRule::Code;
             words += use.use == Use::Call ? "JSR 00,X" : "JMP 00,X";
         }
         words += " at " + HexText(use.at->address, 4);
-        SetScore(evidence, Piece(words, points));
+        if (loneRts && KindOfTarget(context, value) != TargetKind::NewCode) {
+            if (slotRule != EntryRule::Subr) {
+                continue;
+            }
+            evidence.loneEnd = kRts;
+        }
+        Scored why = Piece(words, points);
+        if (!through.empty()) {
+            AddPiece(why, through, kSlotUsedPoints);
+        }
+        SetScore(evidence, why);
         found.push_back(evidence);
     }
     return found;

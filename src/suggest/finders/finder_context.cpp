@@ -20,20 +20,30 @@ bool ByteUntraced(const Workspace& ws, const CodeFacts& facts, std::uint16_t a) 
            (back == 0 || facts.doubtful[static_cast<std::uint16_t>(a - back)]);
 }
 
+// Whether the loaded byte lies in no traced instruction at all.
+bool ByteFree(const Workspace& ws, const CodeFacts& facts, std::uint16_t a) {
+    const AddressState state = StateAt(ws, a);
+    return state != AddressState::Unloaded && !IsTraced(state) && facts.inside[a] == 0;
+}
+
 }  // namespace
 
 FinderContext MakeFinderContext(const Workspace& ws, const CodeFacts& facts, TrialBench& bench) {
-    FinderContext context{ws, facts, bench, GatherReferences(ws, facts), {}, {}, {}};
+    FinderContext context{ws, facts, bench, GatherReferences(ws, facts), {}, {}, {}, {}};
     context.kinds.assign(kMemorySize, TargetKind::Unknown);
     context.untracedRun.assign(kMemorySize, 0);
     context.nextUntraced.assign(kMemorySize, kMemorySize);
+    context.freeRun.assign(kMemorySize, 0);
     int run = 0;
+    int free = 0;
     std::uint32_t next = kMemorySize;
     for (int a = kMemorySize - 1; a >= 0; --a) {
         run = ByteUntraced(ws, facts, static_cast<std::uint16_t>(a)) ? std::min(run + 1, 255) : 0;
         next = run > 0 ? static_cast<std::uint32_t>(a) : next;
         context.untracedRun[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(run);
         context.nextUntraced[static_cast<std::size_t>(a)] = next;
+        free = ByteFree(ws, facts, static_cast<std::uint16_t>(a)) ? std::min(free + 1, 255) : 0;
+        context.freeRun[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(free);
     }
     return context;
 }

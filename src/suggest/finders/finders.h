@@ -6,6 +6,7 @@
 // addresses they propose by trial traces.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analysis/memory_model.h"
@@ -30,6 +31,9 @@ struct FinderContext {
     // Per address, the first address from it on where such bytes begin
     // (0x10000 when none does): the scans skip code and unloaded memory.
     std::vector<std::uint32_t> nextUntraced;
+    // Per address, how many bytes from it on (at most 255) are loaded and
+    // lie in no traced instruction at all, doubtful ones included.
+    std::vector<std::uint8_t> freeRun;
 };
 
 FinderContext MakeFinderContext(const Workspace& ws, const CodeFacts& facts, TrialBench& bench);
@@ -43,6 +47,12 @@ bool IsLoneRti(FinderContext& context, std::uint16_t address);
 inline bool Untraced(const FinderContext& context, std::uint16_t start, int length) {
     return context.untracedRun[start] >= length;
 }
+// Whether the bytes from `start` on are loaded and lie in no traced
+// instruction, sound or doubtful: where the words of a table may be. Words
+// read across the tails and starts of instructions are code, not a table.
+inline bool FreeOfCode(const FinderContext& context, std::uint16_t start, int length) {
+    return context.freeRun[start] >= length;
+}
 // The first address from `from` on, in steps of `stride`, that may start
 // untraced bytes.
 inline int NextUntraced(const FinderContext& context, int from, int stride) {
@@ -54,7 +64,9 @@ inline int NextUntraced(const FinderContext& context, int from, int stride) {
 }
 
 // Runs of words, of records holding a word, or of names (ended by bit 7
-// or by 00) each followed by a word, whose targets are code.
+// or by 00) each followed by a word, whose targets are code; and tables
+// that the code steps through record by record, with the code right after
+// them.
 EvidenceList FindAddressTables(FinderContext& context);
 // Runs of JMP extended instructions, then runs of BRA instructions, whose
 // targets are code.
@@ -68,6 +80,20 @@ EvidenceList FindAddressesStoredByHalves(FinderContext& context);
 EvidenceList FindInlineDataAfterCalls(FinderContext& context);
 // Untraced code right after an RTS, RTI, JMP or BRA.
 EvidenceList FindCodeAfterFlowEnds(FinderContext& context);
+// The evidence that untraced code starts at `next`, right after the end of
+// a path or of data (`what`: "the RTS at F123"), where the trial from it
+// opens like code; false where it does not.
+bool CodeRightAfter(FinderContext& context, std::uint16_t next, const std::string& what,
+                    Evidence& evidence);
+
+// How the code goes through the RAM vector `slot` that an address was
+// stored in: it loads X from the slot and calls or jumps through X, or it
+// calls or jumps to the byte before the slot (a JMP in RAM whose address
+// was stored), or a hardware vector points there; "" when it does not.
+// `rule` becomes Subr for a call. The code that goes so through a vector
+// says what it holds, worth kSlotUsedPoints.
+std::string UseOfSlot(const FinderContext& context, std::uint16_t slot, EntryRule& rule);
+inline constexpr int kSlotUsedPoints = 3;
 
 // The rule by a trial's shape: a routine that returns is a subroutine.
 EntryRule RuleByShape(const TrialResult& result);

@@ -93,24 +93,80 @@ void SetTableEntry(Evidence& evidence, int index, const Scored& table) {
 
 namespace {
 
+bool AcrossCode(const Run& run) {
+    return std::any_of(run.entries.begin(), run.entries.end(),
+                       [](const Entry& e) { return e.acrossCode; });
+}
+
+// Whether the table starts right after a call to a routine that reads a
+// table after its call: the trace walked into its words from the call on.
+// Words read across other instructions that the trace took for code (real
+// code after data of a length that nothing tells) are no table.
+bool NamedAfterCall(const FinderContext& context, const TableRun& table) {
+    if (table.ref == nullptr || table.ref->value != RunStart(table.run)) {
+        return false;
+    }
+    const Instruction call = DecodeAt(context.ws, table.ref->at);
+    return call.flow == FlowKind::Call &&
+           table.ref->value == static_cast<std::uint16_t>(call.address + call.length);
+}
+
+// The end of a table that the code steps through is as certain as a
+// path's: code often follows, after its closing key or its last record.
+// The evidence for it, and where the table ends.
+bool CodeAfterTable(FinderContext& context, const TableRun& table, DataExtent& extent,
+                    Evidence& after) {
+    for (const std::uint32_t end :
+         {static_cast<std::uint32_t>(table.steps.keyEnd), RunEnd(table.run)}) {
+        if (end == 0 || end >= 0x10000) {
+            continue;
+        }
+        const auto first = static_cast<std::uint16_t>(end);
+        if (CodeRightAfter(context, first,
+                           "the table at " + HexText(extent.first, 4) + "-" +
+                               HexText(static_cast<std::uint16_t>(first - 1), 4),
+                           after)) {
+            extent.last = static_cast<std::uint16_t>(first - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The evidence that one table gives its new targets.
 void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& found) {
     const Run& run = table.run;
     const Reference* ref = table.ref;
     const RecordShape& shape = table.shape;
+    const SteppedBy& steps = table.steps;
     const int n = static_cast<int>(run.entries.size());
     if (n == 0) {
         return;
     }
-    if (!HasNewCode(run) || PointsIntoItself(run) || (n < 3 && ref == nullptr)) {
+    if (PointsIntoItself(run) || (n < 3 && ref == nullptr) ||
+        (AcrossCode(run) && !NamedAfterCall(context, table))) {
+        return;
+    }
+    DataExtent extent{DataKind::Table, RunStart(run), static_cast<std::uint16_t>(RunEnd(run) - 1)};
+    Evidence after;
+    if (steps.stepped && CodeAfterTable(context, table, extent, after)) {
+        found.push_back(after);
+    }
+    if (!HasNewCode(run)) {
         return;
     }
     const Instruction* dispatch =
-        ref != nullptr ? FindDispatchAfter(context.facts, ref->at) : nullptr;
+        ref != nullptr && !steps.stepped ? FindDispatchAfter(context.facts, ref->at) : nullptr;
     Scored of = TablePiece(
         "of " + std::to_string(n) + (shape.words ? " words" : " records") + " (" + shape.name + ")",
         run, kAddressTablePoints);
     AddReaderPieces(of, context, ref, dispatch);
+    if (steps.stepped) {
+        AddPiece(of, steps.loop, kSteppedPoints);
+        if (!steps.dispatch.empty()) {
+            AddPiece(of, steps.dispatch, kDispatchPoints);
+        }
+    }
     for (int i = 0; i < n; ++i) {
         const Entry& e = run.entries[static_cast<std::size_t>(i)];
         if (e.kind != TargetKind::NewCode) {
@@ -126,10 +182,16 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         if (dispatch != nullptr) {
             evidence.rule =
                 dispatch->flow == FlowKind::CallIndexed ? EntryRule::Subr : EntryRule::Code;
+        } else if (steps.throughX) {
+            evidence.rule = steps.rule;
         } else {
             evidence.rule = RuleByShape(TrialFrom(context.bench, e.target));
         }
+        // An entry of a table that the code jumps through may be a lone
+        // instruction: an RTS, a JMP through X.
+        evidence.loneEnd = steps.stepped ? ByteAt(context.ws, e.target) : std::uint8_t{0};
         SetTableEntry(evidence, i, of);
+        evidence.data = extent;
         found.push_back(evidence);
     }
 }
@@ -179,7 +241,7 @@ bool OpensDataTable(FinderContext& context, std::uint16_t start) {
 
 TableRun MakeTableRun(const FinderContext& context, const Run& whole, const RecordShape& shape) {
     const Reference* ref = TableReference(context, whole);
-    return {FromReference(whole, ref, shape.offset), shape, ref};
+    return {FromReference(whole, ref, shape.offset), shape, ref, {}};
 }
 
 void EmitTables(FinderContext& context, const std::vector<TableRun>& runs, EvidenceList& found) {
@@ -188,8 +250,13 @@ void EmitTables(FinderContext& context, const std::vector<TableRun>& runs, Evide
         if (runs[i].ref == nullptr || runs[i].run.entries.empty()) {
             continue;
         }
+        // The loop that steps through a table tells its records' length:
+        // that reading wins over the others.
         const auto [it, fresh] = widest.emplace(runs[i].ref->at, i);
-        if (!fresh && Bytes(runs[i].run) > Bytes(runs[it->second].run)) {
+        const TableRun& held = runs[it->second];
+        const bool stepped = runs[i].steps.stepped;
+        if (!fresh &&
+            (stepped != held.steps.stepped ? stepped : Bytes(runs[i].run) > Bytes(held.run))) {
             it->second = i;
         }
     }

@@ -5,6 +5,7 @@
 // finders of word tables, record tables and name tables share.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "suggest/finders/finders.h"
@@ -28,6 +29,9 @@ struct Entry {
     std::uint16_t target;  // the word it holds
     TargetKind kind;
     int length;  // bytes of the record
+    // The record lies in instructions that the trace took for code, none
+    // of them sound: a table only where a call names it as the data after it.
+    bool acrossCode = false;
 };
 
 struct Run {
@@ -37,8 +41,22 @@ struct Run {
 // What the comment line calls the records, and where in a record its word is.
 struct RecordShape {
     int offset;        // of the word in the record (the name's length for names)
-    const char* name;  // "word", "key+word", "name+word", ...
+    std::string name;  // "word", "key+word", "name+word", ...
     bool words;        // plain words: "of 6 words", else "of 6 records"
+};
+
+// What the code that steps through a table shows besides the reference:
+// the loop, and where the word of the record is taken and jumped through.
+struct SteppedBy {
+    bool stepped = false;
+    std::string loop;       // "stepped 3 bytes a turn by the loop at F010-F015"
+    std::string dispatch;   // "JMP 00,X at F018", "the word pushed and returned into by ..."
+    bool throughX = false;  // the word is jumped or called through: `rule` says which
+    EntryRule rule = EntryRule::Code;
+    // Where the table ends when its closing key stands alone, without a
+    // word (the byte after the key), or 0: the record read there holds
+    // none of the table's.
+    std::uint16_t keyEnd = 0;
 };
 
 // A run found in one layout, trimmed to start where the reference that
@@ -47,6 +65,7 @@ struct TableRun {
     Run run;
     RecordShape shape;
     const Reference* ref;
+    SteppedBy steps;
 };
 
 TableRun MakeTableRun(const FinderContext& context, const Run& whole, const RecordShape& shape);
@@ -66,6 +85,9 @@ bool OpensDataTable(FinderContext& context, std::uint16_t start);
 // The runs of name tables: names ended by bit 7 or by 00, each followed by
 // a word.
 void CollectNameRuns(FinderContext& context, std::vector<TableRun>& runs);
+// The runs of tables that the code steps through in a loop from an LDX #
+// that names them.
+void CollectSteppedRuns(FinderContext& context, std::vector<TableRun>& runs);
 
 // The reference to a run's table (its address, or one or two bytes before).
 const Reference* TableReference(const FinderContext& context, const Run& run);
@@ -73,6 +95,8 @@ const Reference* TableReference(const FinderContext& context, const Run& run);
 // FE24", and the call or jump through X after it, "JSR 00,X at FE3E".
 inline constexpr int kReferencePoints = 4;
 inline constexpr int kDispatchPoints = 2;
+// A loop that steps through the table by the length of its records.
+inline constexpr int kSteppedPoints = 2;
 
 // The run's own piece, "of 6 JMPs at F000": worth `points` and a point for
 // each entry up to six.

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
+#include "analysis/opcode_table.h"
 #include "analysis/tracer.h"
 #include "suggest/facts/flag_effects.h"
 #include "suggest/facts/inline_routines.h"
 #include "suggest/trial/trial_seals.h"
+#include "support/hex.h"
 #include "support/text_stream.h"
 
 namespace dadaze::suggest {
@@ -66,6 +69,12 @@ constexpr int kManyInstructions = 10;
 constexpr int kCallOutsCounted = 3;
 constexpr int kRarePoints = 2;
 constexpr int kRarePointsCounted = 6;
+// Calls out into memory where the traced code calls too (another ROM of
+// the board) cost nothing and count a point each, up to a limit; branches
+// onto the trial's own instructions a point for each two, up to a limit.
+constexpr int kKnownCallOutsCounted = 2;
+constexpr int kInnerLinksPerPoint = 2;
+constexpr int kInnerLinkPointsCounted = 2;
 
 AddressState BaselineAt(const TrialBench& bench, std::uint16_t address) {
     return bench.baseline[address];
@@ -165,6 +174,12 @@ struct Judge {
     TrialResult result;
     std::uint16_t textEnd = 0;
     int textRun = 0;
+    // The first printable byte of the run that is no one-byte operation on
+    // an accumulator, or -1; and whether another such byte followed. Text
+    // has letters of many kinds; shifts and rotates in a row ("HHHYHY") and
+    // one instruction repeated (INS eight times, "11111111") are code.
+    int textRunFirst = -1;
+    bool textRunWordy = false;
 };
 
 bool Fail(Judge& judge, std::uint16_t at) {
@@ -186,17 +201,36 @@ bool LandsOnCode(Judge& judge, std::uint16_t address) {
     return !walk;
 }
 
+// PSH A, ASL B, CLR A...: the mnemonic names the accumulator.
+bool IsAccumulatorOperation(const Instruction& ins) {
+    const std::string_view mnemonic = MnemonicOf(ins.opcode);
+    return ClassOf(ins.opcode) == AddrClass::Inherent &&
+           (mnemonic.back() == 'A' || mnemonic.back() == 'B');
+}
+
 void CountText(Judge& judge, const Instruction& ins) {
     const Workspace& ws = *judge.bench.ws;
     if (ins.address != judge.textEnd) {
         judge.textRun = 0;
     }
     for (int k = 0; k < ins.length; ++k) {
-        if (IsTextByte(ByteAt(ws, static_cast<std::uint16_t>(ins.address + k)))) {
-            ++judge.result.printable;
-            ++judge.textRun;
-        } else {
+        const std::uint8_t byte = ByteAt(ws, static_cast<std::uint16_t>(ins.address + k));
+        if (!IsTextByte(byte)) {
             judge.textRun = 0;
+            continue;
+        }
+        ++judge.result.printable;
+        if (judge.textRun++ == 0) {
+            judge.textRunFirst = -1;
+            judge.textRunWordy = false;
+        }
+        if (k == 0 && IsAccumulatorOperation(ins)) {
+            continue;
+        }
+        if (judge.textRunFirst < 0) {
+            judge.textRunFirst = byte;
+        } else if (judge.textRunFirst != byte) {
+            judge.textRunWordy = true;
         }
     }
     judge.textEnd = static_cast<std::uint16_t>(ins.address + ins.length);
@@ -210,12 +244,14 @@ bool JudgeTarget(Judge& judge, const Instruction& ins) {
             return Fail(judge, ins.address);
         }
         ++r.callOuts;
+        r.knownCallOuts += bench.facts->callsOutInto[BlockOf(ins.target)] ? 1 : 0;
         return true;
     }
     if (!LandsOnCode(judge, ins.target)) {
         return Fail(judge, ins.target);
     }
     if (!BaselineTraced(bench, ins.target)) {
+        r.innerLinks += ins.relative && ins.flow != FlowKind::Call ? 1 : 0;
         return true;
     }
     // A BSR to a known subroutine is a call like a JSR to it.
@@ -271,7 +307,7 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
     ++r.instructions;
     r.bytes += ins.length;
     CountText(judge, ins);
-    return judge.textRun < kTextRun || Fail(judge, a);
+    return judge.textRun < kTextRun || !judge.textRunWordy || Fail(judge, a);
 }
 
 std::size_t PageStart(std::size_t page) {
@@ -403,9 +439,17 @@ const TrialResult& TrialFrom(TrialBench& bench, std::uint16_t address, bool besi
     return bench.results[static_cast<std::size_t>(slot)];
 }
 
+namespace {
+
+// Mostly printable bytes: text that happens to decode.
+bool ReadsAsText(const TrialResult& result) {
+    return result.bytes >= kTextJudgedFrom && AtLeast(result.printable, result.bytes, kMostlyText);
+}
+
+}  // namespace
+
 bool LooksLikeCode(const TrialResult& result) {
-    if (!result.plausible || result.opensWithText ||
-        (result.bytes >= kTextJudgedFrom && AtLeast(result.printable, result.bytes, kMostlyText))) {
+    if (!result.plausible || result.opensWithText || ReadsAsText(result)) {
         return false;
     }
     return result.instructions >= 2 ||
@@ -419,8 +463,10 @@ int TrialStrength(const TrialResult& r) {
                    std::min(r.dataLinks, kDataLinksCounted);
     strength += (r.instructions >= kSomeInstructions ? 1 : 0) +
                 (r.instructions >= kManyInstructions ? 1 : 0);
-    strength -=
-        std::min(r.callOuts, kCallOutsCounted) + std::min(kRarePoints * r.odd, kRarePointsCounted);
+    strength += std::min(r.knownCallOuts, kKnownCallOutsCounted) +
+                std::min(r.innerLinks / kInnerLinksPerPoint, kInnerLinkPointsCounted);
+    strength -= std::min(r.callOuts - r.knownCallOuts, kCallOutsCounted) +
+                std::min(kRarePoints * r.odd, kRarePointsCounted);
     if (r.bytes >= kTextJudgedFrom && MoreThan(r.printable, r.bytes, kMuchText)) {
         strength -= kMuchTextPenalty;
     }
@@ -439,9 +485,22 @@ std::string DescribeTrial(const TrialResult& r) {
     count(r.codeCalls, "to code");
     count(r.branchLinks + r.merges, "joins");
     count(r.dataLinks, "shared data");
-    count(r.callOuts, "calls out");
+    count(r.innerLinks, "loops and skips");
+    count(r.knownCallOuts, "calls out where traced code calls");
+    count(r.callOuts - r.knownCallOuts, "calls out");
     count(r.odd, "rare in code");
     return text;
+}
+
+std::string DescribeFailure(const TrialResult& r) {
+    if (!r.plausible) {
+        return std::string(r.metWalk ? "runs onto the trace's walk into data" : "fails") + " at " +
+               HexText(r.failedAt, 4);
+    }
+    if (r.opensWithText || ReadsAsText(r)) {
+        return "reads as text";
+    }
+    return "a lone instruction that joins no traced code";
 }
 
 }  // namespace dadaze::suggest

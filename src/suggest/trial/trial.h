@@ -31,10 +31,16 @@ struct TrialResult {
     int labelCalls =
         0;              // JSR or JMP extended to a labelled traced instruction, BSR to a subroutine
     int codeCalls = 0;  // JSR or JMP extended into other traced code
-    int branchLinks = 0;                // branches onto traced instructions
-    int merges = 0;                     // paths that run on into traced code
-    int dataLinks = 0;                  // data operands that traced code also names
-    int callOuts = 0;                   // JSR or JMP extended to unloaded memory
+    int branchLinks = 0;  // branches onto traced instructions
+    int merges = 0;       // paths that run on into traced code
+    // Branches onto the trial's own instructions: loops and skips that land
+    // in step with its decoding, as those of data seldom do.
+    int innerLinks = 0;
+    int dataLinks = 0;  // data operands that traced code also names
+    int callOuts = 0;   // JSR or JMP extended to unloaded memory
+    // Of those, calls into memory that sound traced code calls into too:
+    // another ROM of the board, which the code uses as the trial's does.
+    int knownCallOuts = 0;
     bool opensWithText = false;         // the bytes at the candidate read as text
     bool testsFlagsFirst = false;       // its first instruction reads flags that nothing set
     bool metWalk = false;               // it ran onto the trace's walk into data, which it may not
@@ -74,5 +80,7 @@ bool LooksLikeCode(const TrialResult& result);
 // How strongly the trial's code joins the traced code, and its text.
 int TrialStrength(const TrialResult& result);
 std::string DescribeTrial(const TrialResult& result);
+// Why a trial does not look like code: "fails at F123", "reads as text".
+std::string DescribeFailure(const TrialResult& result);
 
 }  // namespace dadaze::suggest

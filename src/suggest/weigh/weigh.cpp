@@ -26,8 +26,13 @@ bool TextLikeEntry(const Suggestion& suggestion, const TrialResult& trial) {
 // The trial's piece and the total; false when the trial is not code.
 bool AddTrial(Suggestion& suggestion, TrialBench& bench) {
     const TrialResult& trial = TrialFrom(bench, suggestion.address, suggestion.besideDoubtful);
-    if (!LooksLikeCode(trial) && !LoneEnd(suggestion, trial, bench) &&
-        !TextLikeEntry(suggestion, trial)) {
+    suggestion.trialIsCode = LooksLikeCode(trial) || LoneEnd(suggestion, trial, bench) ||
+                             TextLikeEntry(suggestion, trial);
+    if (!suggestion.trialIsCode) {
+        suggestion.total = suggestion.strength;
+        suggestion.pieces.push_back(trial.plausible
+                                        ? DescribeTrial(trial) + ", " + DescribeFailure(trial)
+                                        : "the trial " + DescribeFailure(trial));
         return false;
     }
     const Scored piece = Piece(DescribeTrial(trial), TrialStrength(trial));
@@ -38,7 +43,8 @@ bool AddTrial(Suggestion& suggestion, TrialBench& bench) {
 
 }  // namespace
 
-std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& bench) {
+std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& bench,
+                                      std::vector<Suggestion>* below) {
     // The strongest piece of each kind, per address; several tables that
     // hold the same word are one kind of evidence.
     std::map<std::uint16_t, std::array<const Evidence*, kEvidenceKindCount>> best;
@@ -68,6 +74,9 @@ std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& 
             suggestion.besideDoubtful = suggestion.besideDoubtful || e->besideDoubtful;
             suggestion.loneEnd = e->loneEnd != 0 ? e->loneEnd : suggestion.loneEnd;
             suggestion.textLike = suggestion.textLike || e->textLike;
+            if (e->data.kind != DataKind::None) {
+                suggestion.data.push_back(e->data);
+            }
             if (e->rule == EntryRule::Subr) {
                 suggestion.rule = EntryRule::Subr;
             }
@@ -75,6 +84,8 @@ std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& 
         }
         if (AddTrial(suggestion, bench)) {
             suggestions.push_back(suggestion);
+        } else if (below != nullptr) {
+            below->push_back(suggestion);
         }
     }
     std::stable_sort(suggestions.begin(), suggestions.end(),

@@ -31,10 +31,18 @@ struct Suggestion {
     std::string group;
     std::string member;
     std::size_t groupPiece = 0;
+    // Whether the trial from the address looks like code; without it the
+    // evidence counts for nothing.
+    bool trialIsCode = false;
+    // The data whose extent its evidence knows: the table that holds its
+    // word, the inline data that it follows.
+    std::vector<DataExtent> data;
 };
 
 // The suggestions that reach the threshold, strongest first, then by address.
-std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& bench);
+// The other addresses weighed go to `below`, when given, in address order.
+std::vector<Suggestion> WeighEvidence(const EvidenceList& evidence, TrialBench& bench,
+                                      std::vector<Suggestion>* below = nullptr);
 // Judges a suggestion again on the bench's (newer) state: its evidence with
 // the trial made now; false when it no longer reaches the threshold.
 bool Rejudge(Suggestion& suggestion, TrialBench& bench);
