@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/opcode_table.h"
+#include "bench_random.h"
 
 namespace dadaze::bench {
 
@@ -17,19 +18,6 @@ constexpr std::uint8_t kNop = 0x01;
 constexpr std::size_t kCodeEntryLimit = 1000;
 // The last address an instruction may occupy: FFFE-FFFF hold the RST vector.
 constexpr std::uint32_t kCodeEnd = 0xFFFD;
-
-// xorshift32: small, fixed, and the same sequence on every platform.
-struct Random {
-    std::uint32_t state = 0x6800u;
-    std::uint32_t Next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    std::uint32_t Below(std::uint32_t n) { return Next() % n; }
-    std::uint8_t Byte() { return static_cast<std::uint8_t>(Next() >> 24); }
-};
 
 enum class Kind : std::uint8_t {
     Plain,

@@ -13,21 +13,11 @@
 #include <vector>
 
 #include "analysis/opcode_table.h"
+#include "bench_random.h"
 
 namespace {
 
-// xorshift32: small, fixed, and the same sequence on every platform.
-struct Random {
-    std::uint32_t state = 0x6801u;
-    std::uint32_t Next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    std::uint32_t Below(std::uint32_t n) { return Next() % n; }
-    std::uint8_t Byte() { return static_cast<std::uint8_t>(Next() >> 24); }
-};
+using dadaze::bench::Random;
 
 constexpr std::uint8_t kRts = 0x39;
 constexpr std::uint8_t kJmpExtended = 0x7E;
@@ -69,7 +59,7 @@ std::vector<std::uint8_t> BranchOpcodes() {
 // instruction starts of the image, and the four vectors at its end all
 // pointing at one RTS, so that the trace reaches next to nothing.
 std::vector<std::uint8_t> DenseCode(std::size_t size) {
-    Random random;
+    Random random{0x6801u};
     const std::vector<std::uint8_t> plain = PlainOpcodes();
     const std::vector<std::uint8_t> branches = BranchOpcodes();
     const std::uint32_t base = static_cast<std::uint32_t>(0x10000 - size);
@@ -168,7 +158,7 @@ int main(int argc, char** argv) {
     head.resize(16 * 1024);
     ok = ok && WriteImage(dir, "HEAD16", head, 0, "");
     ok = ok && WriteImage(dir, "ZEROS64", std::vector<std::uint8_t>(0x10000, 0), 0, "RST 1000\r\n");
-    Random random;
+    Random random{0x6801u};
     std::vector<std::uint8_t> noise(0x10000);
     for (std::uint8_t& byte : noise) {
         byte = random.Byte();
