@@ -34,6 +34,8 @@ enum class AddressState : std::uint8_t {
 
 inline constexpr int kPageCount = 256;
 inline constexpr int kPageSize = 256;
+// Every address the processor can name: the size of every per-address map.
+inline constexpr int kMemorySize = kPageCount * kPageSize;
 inline constexpr std::size_t kCodeListLimit = 1000;
 inline constexpr std::size_t kSubrListLimit = 2000;
 inline constexpr std::size_t kLineTextLimit = 128;

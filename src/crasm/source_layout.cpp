@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "analysis/memory_model.h"
 #include "analysis/vector_slots.h"
 #include "support/hex.h"
 
@@ -10,7 +11,6 @@ namespace dadaze::crasm {
 
 namespace {
 
-constexpr int kAddressSpace = 0x10000;
 // An ASC line shows at most this many bytes, a DB line as many as a line
 // of the listing, a DW line four words.
 constexpr int kTextPerLine = 64;
@@ -21,9 +21,9 @@ enum class Held : std::uint8_t { Nothing, Instruction, Data };
 
 // What the listing's lines hold at every address.
 struct ByteMap {
-    std::vector<Held> held = std::vector<Held>(kAddressSpace, Held::Nothing);
-    std::vector<std::uint16_t> start = std::vector<std::uint16_t>(kAddressSpace, 0);
-    std::vector<std::uint8_t> value = std::vector<std::uint8_t>(kAddressSpace, 0);
+    std::vector<Held> held = std::vector<Held>(kMemorySize, Held::Nothing);
+    std::vector<std::uint16_t> start = std::vector<std::uint16_t>(kMemorySize, 0);
+    std::vector<std::uint8_t> value = std::vector<std::uint8_t>(kMemorySize, 0);
 };
 
 struct Range {
@@ -35,7 +35,7 @@ struct Range {
 
 // What the notes ask of the layout, collected as their lines are checked.
 struct Asked {
-    std::vector<bool> startsLine = std::vector<bool>(kAddressSpace, false);
+    std::vector<bool> startsLine = std::vector<bool>(kMemorySize, false);
     std::map<std::uint16_t, Range> ranges;  // by first address
     std::map<std::uint16_t, int> notes;     // NOTE addresses, with their first line
 };

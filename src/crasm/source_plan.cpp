@@ -3,13 +3,12 @@
 #include <string>
 #include <utility>
 
+#include "analysis/memory_model.h"
 #include "crasm/operand_forms.h"
 
 namespace dadaze::crasm {
 
 namespace {
-
-constexpr int kAddressSpace = 0x10000;
 
 // The address of each label in a label column.
 using Definitions = std::map<std::string, std::uint16_t>;
@@ -128,7 +127,7 @@ std::optional<ListingProblem> PlanLength(const ListingLine& line, const ListingL
                                          LinePlan& linePlan) {
     linePlan.length =
         line.kind == LineKind::Data ? line.byteCount : 1 + OperandLengthOf(linePlan.form);
-    if (line.address + linePlan.length > kAddressSpace) {
+    if (line.address + linePlan.length > kMemorySize) {
         return ProblemAt(line, "the line's bytes run past FFFF");
     }
     if (next != nullptr && next->address < line.address + linePlan.length) {

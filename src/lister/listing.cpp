@@ -9,7 +9,6 @@ namespace dadaze {
 
 namespace {
 
-constexpr std::int32_t kEndOfMemory = 0x10000;
 constexpr int kBytesPerLine = static_cast<int>(kDataBytesPerLine);
 
 bool IsData(AddressState state) {
@@ -43,7 +42,7 @@ void WriteInstructionLines(Workspace& ws, std::int32_t& listAddress, bool showAd
         const LineEnd line = PutInstruction(at, ws, address, bytes[place], first, second);
         CommitText(out, line.end);
         const std::uint32_t next = a + static_cast<std::uint32_t>(line.length);
-        if (next >= kEndOfMemory) {
+        if (next >= kMemorySize) {
             a = next;
             break;
         }
@@ -65,10 +64,10 @@ void WriteListing(Workspace& ws) {
     const bool showAddresses = ws.showAddresses;
     std::int32_t& listAddress = ws.listAddress;
     listAddress = 0;
-    while (listAddress < kEndOfMemory) {
+    while (listAddress < kMemorySize) {
         const AddressState state = StateAt(ws, static_cast<std::uint16_t>(listAddress));
         if (state == AddressState::Unloaded) {
-            while (listAddress < kEndOfMemory &&
+            while (listAddress < kMemorySize &&
                    StateAt(ws, static_cast<std::uint16_t>(listAddress)) == AddressState::Unloaded) {
                 ++listAddress;
             }
@@ -84,7 +83,7 @@ void WriteDataBlock(Workspace& ws, std::int32_t& listAddress, bool showAddresses
     TextOut& out = *ws.listing;
     char* at = ReserveText(out, kLineRoom);
     int onLine = 0;
-    while (listAddress < kEndOfMemory) {
+    while (listAddress < kMemorySize) {
         const auto address = static_cast<std::uint16_t>(listAddress);
         const AddressState state = StateAt(ws, address);
         if (!IsData(state)) {

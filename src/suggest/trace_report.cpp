@@ -17,7 +17,6 @@ namespace dadaze::suggest {
 
 namespace {
 
-constexpr int kMemorySize = 0x10000;
 // The addresses a one-line message lists before it says how many more.
 constexpr std::size_t kAddressesShown = 8;
 

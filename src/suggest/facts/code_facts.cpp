@@ -9,7 +9,6 @@ namespace dadaze::suggest {
 
 namespace {
 
-constexpr int kMemorySize = 0x10000;
 // Longer chains of doubtful instructions are not followed back further.
 constexpr int kDoubtfulChainLimit = 256;
 // Inline data is at most this long.

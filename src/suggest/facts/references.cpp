@@ -51,7 +51,7 @@ void AddPairs(const Workspace& ws, const std::vector<Instruction>& code,
 // as an LDX # would. Strings and parameters after a call are no tables.
 void AddInlineTables(const Workspace& ws, const std::vector<Instruction>& code,
                      std::vector<Reference>& refs) {
-    std::vector<std::int8_t> readsTable(0x10000, -1);
+    std::vector<std::int8_t> readsTable(kMemorySize, -1);
     for (const Instruction& call : code) {
         if (call.flow != FlowKind::Call) {
             continue;

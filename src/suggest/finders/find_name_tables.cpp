@@ -10,7 +10,6 @@ namespace dadaze::suggest {
 
 namespace {
 
-constexpr int kMemorySize = 0x10000;
 constexpr int kLongestName = 12;
 
 enum class NameEnd : std::uint8_t { HighBit, Zero };

@@ -21,7 +21,6 @@ namespace dadaze::suggest {
 
 namespace {
 
-constexpr int kMemorySize = 0x10000;
 constexpr int kLoopReach = 12;   // instructions from the LDX # to the loop's branch back
 constexpr int kAfterReach = 20;  // instructions after the loop that may take the word
 constexpr int kLongestRecord = 16;

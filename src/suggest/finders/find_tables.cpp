@@ -13,8 +13,6 @@ namespace dadaze::suggest {
 
 namespace {
 
-constexpr int kMemorySize = 0x10000;
-
 // Scans the records of one layout and phase and hands each maximal run on.
 template <typename EntryAt, typename Emit>
 void ScanRuns(FinderContext& context, int stride, int phase, EntryAt entryAt, Emit emit) {

@@ -10,8 +10,6 @@ namespace dadaze::suggest {
 
 namespace {
 
-constexpr int kMemorySize = 0x10000;
-
 // Whether no sound traced instruction covers the loaded byte. Doubtful
 // instructions are the trace's walk into data: they do not count.
 bool ByteUntraced(const Workspace& ws, const CodeFacts& facts, std::uint16_t a) {

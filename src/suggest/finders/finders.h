@@ -29,7 +29,7 @@ struct FinderContext {
     // covered by no sound traced instruction.
     std::vector<std::uint8_t> untracedRun;
     // Per address, the first address from it on where such bytes begin
-    // (0x10000 when none does): the scans skip code and unloaded memory.
+    // (kMemorySize when none does): the scans skip code and unloaded memory.
     std::vector<std::uint32_t> nextUntraced;
     // Per address, how many bytes from it on (at most 255) are loaded and
     // lie in no traced instruction at all, doubtful ones included.
@@ -56,7 +56,7 @@ inline bool FreeOfCode(const FinderContext& context, std::uint16_t start, int le
 // The first address from `from` on, in steps of `stride`, that may start
 // untraced bytes.
 inline int NextUntraced(const FinderContext& context, int from, int stride) {
-    if (from >= 0x10000) {
+    if (from >= kMemorySize) {
         return from;
     }
     const int next = static_cast<int>(context.nextUntraced[static_cast<std::size_t>(from)]);

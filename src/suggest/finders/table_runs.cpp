@@ -118,7 +118,7 @@ bool CodeAfterTable(FinderContext& context, const TableRun& table, DataExtent& e
                     Evidence& after) {
     for (const std::uint32_t end :
          {static_cast<std::uint32_t>(table.steps.keyEnd), RunEnd(table.run)}) {
-        if (end == 0 || end >= 0x10000) {
+        if (end == 0 || end >= kMemorySize) {
             continue;
         }
         const auto first = static_cast<std::uint16_t>(end);

@@ -18,7 +18,6 @@ namespace dadaze::suggest {
 
 namespace {
 
-constexpr int kMemorySize = 0x10000;
 constexpr int kQuickSteps = 48;
 // Trials made again with the inline data that an earlier one found sealed.
 constexpr int kSealPasses = 2;
