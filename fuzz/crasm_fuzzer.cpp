@@ -47,6 +47,7 @@
 
 #include "analysis/opcode_table.h"
 #include "crasm/source_text.h"
+#include "fuzz_input.h"
 #include "oracle.h"
 #include "ref_crasm.h"
 #include "ref_listing.h"
@@ -58,19 +59,6 @@ using namespace dadaze;
 using namespace dadaze::fuzz;
 
 RefMachine* machine;  // the trace model's memory, reused from run to run
-
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-
-    bool Empty() const { return at >= size; }
-    std::uint8_t Byte() { return at < size ? data[at++] : 0; }
-    std::uint16_t Address() {
-        const std::uint8_t high = Byte();
-        return static_cast<std::uint16_t>(high * 256 + Byte());
-    }
-};
 
 struct Generated {
     std::string listing;

@@ -21,6 +21,7 @@
 
 #include "analysis/memory_model.h"
 #include "analysis/tracer.h"
+#include "fuzz_input.h"
 #include "lister/listing.h"
 #include "oracle.h"
 #include "ref_listing.h"
@@ -34,19 +35,6 @@ using namespace dadaze;
 using namespace dadaze::fuzz;
 
 RefMachine* machine;  // the model's memory, reused from run to run
-
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-
-    bool Empty() const { return at >= size; }
-    std::uint8_t Byte() { return at < size ? data[at++] : 0; }
-    std::uint16_t Address() {
-        const std::uint8_t high = Byte();
-        return static_cast<std::uint16_t>(high * 256 + Byte());
-    }
-};
 
 void SetSlot(Input& in, VectorSlot& slot, RefSlot& model, unsigned choice) {
     if (choice == 0) {

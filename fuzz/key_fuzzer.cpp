@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "oracle.h"
 #include "support/keyboard.h"
 
@@ -29,14 +30,6 @@ constexpr std::uint8_t kEsc = 0x1B;
 struct Key {
     std::vector<std::uint8_t> bytes;
     std::uint8_t code;
-};
-
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-    bool Empty() const { return at >= size; }
-    std::uint8_t Byte() { return at < size ? data[at++] : 0; }
 };
 
 std::uint8_t Final(std::uint8_t b) {

@@ -38,6 +38,7 @@
 
 #include "analysis/memory_model.h"
 #include "commandfile/image_loader.h"
+#include "fuzz_input.h"
 #include "harness.h"
 #include "oracle.h"
 #include "support/bin_file.h"
@@ -52,13 +53,6 @@ using namespace dadaze::fuzz;
 constexpr int kHandle = 42;
 constexpr std::size_t kBlock = 512;
 constexpr std::string_view kPrompt = "Abort, Retry or Ignore ? ";
-
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-    std::uint8_t Byte() { return at < size ? data[at++] : 0; }
-};
 
 struct Script {
     bool direct = false;
