@@ -133,6 +133,19 @@ bool CodeAfterTable(FinderContext& context, const TableRun& table, DataExtent& e
     return false;
 }
 
+// Where each record's word begins: at the shape's offset, or, for a name
+// of its own length, in the record's last two bytes.
+std::vector<std::uint16_t> WordsOf(const FinderContext& context, const TableRun& table) {
+    std::vector<std::uint16_t> words;
+    for (const Entry& e : table.run.entries) {
+        const auto at = static_cast<std::uint16_t>(e.record + table.shape.offset);
+        words.push_back(WordAt(context.ws, at) == e.target
+                            ? at
+                            : static_cast<std::uint16_t>(e.record + e.length - 2));
+    }
+    return words;
+}
+
 // The evidence that one table gives its new targets.
 void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& found) {
     const Run& run = table.run;
@@ -147,7 +160,8 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         (AcrossCode(run) && !NamedAfterCall(context, table))) {
         return;
     }
-    DataExtent extent{DataKind::Table, RunStart(run), static_cast<std::uint16_t>(RunEnd(run) - 1)};
+    DataExtent extent{DataKind::Table, RunStart(run), static_cast<std::uint16_t>(RunEnd(run) - 1),
+                      WordsOf(context, table)};
     Evidence after;
     if (steps.stepped && CodeAfterTable(context, table, extent, after)) {
         found.push_back(after);
