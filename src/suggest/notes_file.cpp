@@ -8,6 +8,7 @@
 #include "commandfile/command_reader.h"
 #include "commandfile/directives.h"
 #include "support/dos_names.h"
+#include "support/file_identity.h"
 #include "support/run_files.h"
 #include "support/run_stop.h"
 #include "support/same_file.h"
@@ -52,10 +53,13 @@ void WriteNotesFile(const std::string& name, std::string_view text) {
     if (fd < 0) {
         StopOnSystemError(errno, "creating " + name);
     }
-    int error = EmptyFile(fd) ? 0 : errno;
+    // A device or a pipe is written to, never emptied.
+    FileIdentity identity;
+    const bool regular = IdentityOfOpen(fd, identity) && identity.regular;
+    int error = !regular || EmptyFile(fd) ? 0 : errno;
     if (error == 0) {
         error = WriteAll(fd, text);
-        if (error != 0) {
+        if (error != 0 && regular) {
             // Half a notes file would say less than it seems to: none at all.
             static_cast<void>(EmptyFile(fd));
         }

@@ -134,14 +134,18 @@ bool CodeAfterTable(FinderContext& context, const TableRun& table, DataExtent& e
 }
 
 // Where each record's word begins: at the shape's offset, or, for a name
-// of its own length, in the record's last two bytes.
+// of its own length, in the record's last two bytes. A closing key that
+// stands alone has no word.
 std::vector<std::uint16_t> WordsOf(const FinderContext& context, const TableRun& table) {
     std::vector<std::uint16_t> words;
     for (const Entry& e : table.run.entries) {
         const auto at = static_cast<std::uint16_t>(e.record + table.shape.offset);
-        words.push_back(WordAt(context.ws, at) == e.target
-                            ? at
-                            : static_cast<std::uint16_t>(e.record + e.length - 2));
+        const std::uint16_t word = WordAt(context.ws, at) == e.target
+                                       ? at
+                                       : static_cast<std::uint16_t>(e.record + e.length - 2);
+        if (table.steps.keyEnd == 0 || word < table.steps.keyEnd) {
+            words.push_back(word);
+        }
     }
     return words;
 }
