@@ -39,7 +39,9 @@ std::string NotesFileClash(const std::string& notes, const std::string& commandN
     for (const std::string& line : text.lines) {
         const std::optional<std::string> image = ImageOf(line);
         if (image && NamesSameFile(notes, *image)) {
-            return "the notes file " + notes + " is the image that the line \"" + line + "\" loads";
+            std::string clash = "the notes file " + notes;
+            clash.append(" is the image that the line \"").append(line).append("\" loads");
+            return clash;
         }
     }
     if (NameLeadsToOpen(notes, StandardOutputHandle())) {

@@ -240,7 +240,8 @@ void AddNote(NotesPlan& plan, std::uint16_t address, const std::string& text) {
             cut = blank == std::string::npos || blank == 0 ? kLongestNoteText : blank;
         }
         plan.lines[address].push_back(head + rest.substr(0, cut));
-        rest.erase(0, std::min(rest.size(), cut + (cut < rest.size() && rest[cut] == ' ')));
+        const bool blank = cut < rest.size() && rest[cut] == ' ';
+        rest.erase(0, blank ? cut + 1 : cut);
     }
 }
 

@@ -230,6 +230,20 @@ TEST(SuggestNotes, NotesFileReplacedWholeOrNotWritten) {
               "dadaze-suggest: --notes needs the name of the notes file to write\n");
 }
 
+// A command file's name is written in the header as a comment line of its
+// own: a control character in it cannot start a line of notes.
+TEST(SuggestNotes, HeaderHoldsNoControlCharacterOfTheName) {
+    DADAZE_POSIX_SUGGEST_ONLY("a line end in a file name");
+    TempDir dir;
+    WriteFile(dir / "C\nNOTE 0 x.CMD", "LOAD T.BIN F000\r\nCODE F000\r\n");
+    WriteFile(dir / "T.BIN", Bytes({0x01, 0x39}));
+    const RunResult r = RunSuggestBinary(dir.path, {"--notes", "N.NOTES", "C\nNOTE 0 x.CMD"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string notes = ReadFile(dir / "N.NOTES");
+    EXPECT_EQ(notes.substr(0, notes.find('\n') + 1),
+              "* Notes for dadaze-crasm, written by dadaze-suggest from C?NOTE 0 x.CMD:\n");
+}
+
 TEST(SuggestNotes, NotesFileThatCannotBeWrittenStopsTheRun) {
     DADAZE_POSIX_SUGGEST_ONLY("the system's error numbers of a POSIX system");
     TempDir dir;
