@@ -130,7 +130,6 @@ TEST(SuggestNotes, BundledExampleGivesItsStringsTablesAndEvidence) {
     const std::string image = ReadFile(kExamples + "/monitor.bin");
     WriteFile(dir / "monitor.bin", image);
     WriteFile(dir / "rom.cmd", "LOAD monitor.bin FE00\n");
-    WriteFile(dir / "ROM.CMD", "LOAD monitor.bin FE00\n");
     const RunResult r = RunSuggestBinary(dir.path, {"--notes", "rom.notes", "rom.cmd"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir / "rom.notes"), kExampleNotes);
@@ -140,9 +139,13 @@ TEST(SuggestNotes, BundledExampleGivesItsStringsTablesAndEvidence) {
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.out, r.out);
     EXPECT_EQ(ReadFile(dir / "other.notes"), kExampleNotes);
+
+    TempDir loop;
+    WriteFile(loop / "monitor.bin", image);
+    WriteFile(loop / "ROM.CMD", "LOAD monitor.bin FE00\n");
     std::string named = kExampleNotes;
     named.replace(named.find("rom.cmd"), 7, "ROM.CMD");
-    EXPECT_EQ(ExpectNotesRoundTrip(dir, LoadedMemory(image, 0xFE00)), named);
+    EXPECT_EQ(ExpectNotesRoundTrip(loop, LoadedMemory(image, 0xFE00)), named);
 }
 
 TEST(SuggestNotes, EveryFixtureReassemblesWithItsNotes) {
