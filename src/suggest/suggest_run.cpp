@@ -9,6 +9,8 @@
 #include "analysis/tracer.h"
 #include "commandfile/directives.h"
 #include "suggest/finders/find_vectors.h"
+#include "suggest/notes_file.h"
+#include "suggest/notes_writer.h"
 #include "suggest/rounds.h"
 #include "suggest/text/diagnose.h"
 #include "suggest/trace_report.h"
@@ -25,11 +27,14 @@ namespace dadaze::suggest {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: dadaze-suggest [--explain] [--] Command_File\n"
+    "Usage: dadaze-suggest [--explain] [--notes Notes_File] [--] Command_File\n"
     "Reads a dadaze command file, loads and traces it as dadaze does, and writes it to\n"
     "standard output again with CODE and SUBR lines for the entry points that the trace\n"
     "cannot see, each after a comment with its evidence. Messages go to standard error.\n"
     "  --explain    also every address weighed, with its evidence, on standard error\n"
+    "  --notes Notes_File\n"
+    "               also a notes file for dadaze-crasm: the strings and tables found,\n"
+    "               and the evidence of each suggestion\n"
     "  -h, --help   this text\n"
     "  --version    the version\n";
 
@@ -138,7 +143,30 @@ void ReportLeftOut(TextOut& err, const std::string& name, const RoundsResult& ro
 
 struct Options {
     bool explain = false;  // every candidate weighed, on standard error
+    std::string notes;     // the notes file to write, or ""
 };
+
+constexpr std::string_view kNotesSwitch = "--notes";
+
+// Takes the switches that change the run from `first` on; false when one
+// of them is incomplete (the message is written).
+bool TakeSwitches(const std::vector<std::string>& arguments, std::size_t& first, TextOut& err,
+                  Options& options) {
+    for (; first < arguments.size(); ++first) {
+        if (arguments[first] == "--explain") {
+            options.explain = true;
+        } else if (arguments[first] == kNotesSwitch) {
+            if (first + 1 == arguments.size() || arguments[first + 1].empty()) {
+                Put(err, "dadaze-suggest: --notes needs the name of the notes file to write\n");
+                return false;
+            }
+            options.notes = arguments[++first];
+        } else {
+            break;
+        }
+    }
+    return true;
+}
 
 // The command file's name, or "" when the arguments are answered here: the
 // usage or the version, with `status`. The switches that change the run
@@ -146,8 +174,10 @@ struct Options {
 std::string CommandFileName(const std::vector<std::string>& arguments, TextOut& out, TextOut& err,
                             int& status, Options& options) {
     std::size_t first = 0;
-    for (; first < arguments.size() && arguments[first] == "--explain"; ++first) {
-        options.explain = true;
+    if (!TakeSwitches(arguments, first, err, options)) {
+        Put(err, kUsage);
+        status = kExitUsage;
+        return "";
     }
     const std::size_t left = arguments.size() - first;
     // "--" ends the switches: the name after it may begin with "-".
@@ -198,6 +228,13 @@ int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut&
         DiagnoseDashName(err, name);
     }
     const CommandText text = SplitCommandText(bytes);
+    if (!options.notes.empty()) {
+        const std::string clash = NotesFileClash(options.notes, name, text);
+        if (!clash.empty()) {
+            Put(err, "dadaze-suggest: " + clash + "; nothing is written\n");
+            return kExitUsage;
+        }
+    }
     DiagnoseLostText(err, name, text);
 
     auto console = std::make_unique<Console>();
@@ -231,6 +268,9 @@ int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut&
 
     const ImageEndVectors* const vectorLines = tookVectors ? &vectors : nullptr;
     WriteCommandFile(out, text, vectorLines, rounds.accepted);
+    if (!options.notes.empty()) {
+        WriteNotesFile(options.notes, NotesText(*ws, name, vectorLines, rounds.accepted));
+    }
     DiagnoseUnloadedCalls(err, name, *ws);
     ReportLeftOut(err, name, rounds);
     ReportTotals(err, name, rounds.accepted.size() + VectorLines(vectorLines), before,

@@ -17,11 +17,14 @@ namespace dadaze::test {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: dadaze-suggest [--explain] [--] Command_File\n"
+    "Usage: dadaze-suggest [--explain] [--notes Notes_File] [--] Command_File\n"
     "Reads a dadaze command file, loads and traces it as dadaze does, and writes it to\n"
     "standard output again with CODE and SUBR lines for the entry points that the trace\n"
     "cannot see, each after a comment with its evidence. Messages go to standard error.\n"
     "  --explain    also every address weighed, with its evidence, on standard error\n"
+    "  --notes Notes_File\n"
+    "               also a notes file for dadaze-crasm: the strings and tables found,\n"
+    "               and the evidence of each suggestion\n"
     "  -h, --help   this text\n"
     "  --version    the version\n";
 

@@ -485,4 +485,8 @@ bool DataEnd(const Workspace& ws, std::uint16_t from, int reach, const InlineLay
     return false;
 }
 
+bool WalksStringAtX(const Workspace& ws, std::uint16_t routine, InlineLayout& layout) {
+    return WalkedByCallee(ws, routine, layout);
+}
+
 }  // namespace dadaze::suggest

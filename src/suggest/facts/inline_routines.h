@@ -40,5 +40,9 @@ std::string LayoutText(const InlineLayout& layout);
 // bytes; with `known` null, the first usual terminator.
 bool DataEnd(const Workspace& ws, std::uint16_t from, int reach, const InlineLayout* known,
              std::uint16_t& end);
+// Whether the routine walks X, a byte at a time, over the bytes that X
+// points at when it is called, up to a terminator that it tests for (a
+// routine that prints the string at X); `layout` tells the terminator.
+bool WalksStringAtX(const Workspace& ws, std::uint16_t routine, InlineLayout& layout);
 
 }  // namespace dadaze::suggest

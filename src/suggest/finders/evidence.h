@@ -41,6 +41,8 @@ struct DataExtent {
     DataKind kind = DataKind::None;
     std::uint16_t first = 0;
     std::uint16_t last = 0;  // the last byte, inclusive
+    // Table: where each record's word begins, in address order.
+    std::vector<std::uint16_t> words;
 };
 
 // Words of evidence with the points that each piece of them is worth, so

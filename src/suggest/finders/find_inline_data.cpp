@@ -100,7 +100,7 @@ void GuessResume(FinderContext& context, const Instruction& call, int points, co
             AddEvidence(
                 context, resume, points,
                 {Joined(why.whole, "; ", resumes), Joined(why.member, ", ", resumes), why.group},
-                {DataKind::String, after, end}, found);
+                {DataKind::String, after, end, {}}, found);
             return;
         }
         from = resume;
@@ -140,7 +140,7 @@ EvidenceList FindInlineDataAfterCalls(FinderContext& context) {
             AddEvidence(context, static_cast<std::uint16_t>(end + 1), kKnownEndPoints,
                         {Joined(member, ", ", routine), member,
                          Joined(HexText(call.target, 4), ", ", routine)},
-                        {kind, after, end}, found, kRts);
+                        {kind, after, end, {}}, found, kRts);
             continue;
         }
         const std::string routine = "a routine that takes its return address (" + shape + ")";

@@ -133,6 +133,23 @@ bool CodeAfterTable(FinderContext& context, const TableRun& table, DataExtent& e
     return false;
 }
 
+// Where each record's word begins: at the shape's offset, or, for a name
+// of its own length, in the record's last two bytes. A closing key that
+// stands alone has no word.
+std::vector<std::uint16_t> WordsOf(const FinderContext& context, const TableRun& table) {
+    std::vector<std::uint16_t> words;
+    for (const Entry& e : table.run.entries) {
+        const auto at = static_cast<std::uint16_t>(e.record + table.shape.offset);
+        const std::uint16_t word = WordAt(context.ws, at) == e.target
+                                       ? at
+                                       : static_cast<std::uint16_t>(e.record + e.length - 2);
+        if (table.steps.keyEnd == 0 || word < table.steps.keyEnd) {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
 // The evidence that one table gives its new targets.
 void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& found) {
     const Run& run = table.run;
@@ -147,7 +164,8 @@ void EmitTable(FinderContext& context, const TableRun& table, EvidenceList& foun
         (AcrossCode(run) && !NamedAfterCall(context, table))) {
         return;
     }
-    DataExtent extent{DataKind::Table, RunStart(run), static_cast<std::uint16_t>(RunEnd(run) - 1)};
+    DataExtent extent{DataKind::Table, RunStart(run), static_cast<std::uint16_t>(RunEnd(run) - 1),
+                      WordsOf(context, table)};
     Evidence after;
     if (steps.stepped && CodeAfterTable(context, table, extent, after)) {
         found.push_back(after);
