@@ -3,6 +3,7 @@
 #include "suggest/suggest_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string_view>
 
@@ -14,6 +15,8 @@
 #include "suggest/trace_report.h"
 #include "suggest/write_command_file.h"
 #include "support/command_line.h"
+#include "support/file_identity.h"
+#include "support/output_guard.h"
 #include "support/run_stop.h"
 #include "support/system_io.h"
 #include "support/text_stream.h"
@@ -33,15 +36,28 @@ constexpr std::string_view kUsage =
     "  -h, --help   this text\n"
     "  --version    the version\n";
 
-// Far more than any command file that a person writes; a name such as
-// /dev/zero must not fill the memory.
-constexpr std::size_t kLongestCommandFile = std::size_t{64} << 20;
-constexpr std::string_view kLongestCommandFileText = "longer than 64 MB";
+// Far more than any command file that a person or dadaze-suggest writes;
+// a name such as /dev/zero must neither fill the memory nor keep the run
+// going. Each line kept costs its text (at most 128 characters) and a
+// little more, so the count of lines is bounded too.
+constexpr std::size_t kLongestCommandFile = std::size_t{1} << 20;
+constexpr std::string_view kLongestCommandFileText = "longer than 1 MB (1,048,576 bytes)";
+constexpr std::size_t kMostCommandLines = 65536;
+constexpr std::string_view kMostCommandLinesText = "more than 65,536 lines";
+
+[[noreturn]] void StopTooLong(const std::string& name, std::string_view what) {
+    StopRun(kExitNoCommandFile,
+            name + ": " + std::string(what) +
+                ", more than dadaze-suggest reads of a command file: nothing is written");
+}
 
 // The whole command file, or false when it cannot be opened (the message is
-// written); a failed read stops the run.
-bool ReadCommandFileText(const std::string& name, std::string& bytes, TextOut& err) {
-    const WholeRead read = ReadWholeFile(name, bytes, kLongestCommandFile);
+// written); a failed read stops the run, and so does standard output when it
+// leads to the file.
+bool ReadCommandFileText(const std::string& name, std::string& bytes, OutputGuard& guard,
+                         TextOut& err) {
+    FileIdentity identity;
+    const WholeRead read = ReadWholeFile(name, bytes, kLongestCommandFile, &identity);
     if (read.notOpened) {
         Put(err, "dadaze-suggest: cannot open " + name + ": " + ErrorText(read.error) + "\n");
         return false;
@@ -49,11 +65,9 @@ bool ReadCommandFileText(const std::string& name, std::string& bytes, TextOut& e
     if (read.error != 0) {
         StopOnSystemError(read.error, "reading " + name);
     }
-    // More than it will hold: as if the memory had run out.
+    GuardInputIdentity(&guard, identity, name);
     if (bytes.size() > kLongestCommandFile) {
-        StopRun(kExitOutOfMemory,
-                RunTimeError(kExitOutOfMemory, "reading " + name + " (" +
-                                                   std::string(kLongestCommandFileText) + ")"));
+        StopTooLong(name, kLongestCommandFileText);
     }
     return true;
 }
@@ -183,6 +197,13 @@ std::size_t VectorLines(const ImageEndVectors* vectors) {
 
 }  // namespace
 
+void ArmStandardOutputGuard(OutputGuard& guard) {
+    if (!ArmOutputGuard(guard, StandardOutputHandle(), "standard output")) {
+        StopOnSystemError(errno, "identifying standard output");
+    }
+    guard.what = "standard output";
+}
+
 int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut& err) {
     int status = kExitClean;
     Options options;
@@ -190,22 +211,30 @@ int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut&
     if (name.empty()) {
         return status;
     }
+    OutputGuard guard;
+    ArmStandardOutputGuard(guard);
     std::string bytes;
-    if (!ReadCommandFileText(name, bytes, err)) {
+    if (!ReadCommandFileText(name, bytes, guard, err)) {
         return kExitNoCommandFile;
+    }
+    const CommandText text = SplitCommandText(bytes, kMostCommandLines);
+    if (text.lines.size() > kMostCommandLines) {
+        StopTooLong(name, kMostCommandLinesText);
     }
     if (name[0] == SwitchCharacter()) {
         DiagnoseDashName(err, name);
     }
-    const CommandText text = SplitCommandText(bytes);
     DiagnoseLostText(err, name, text);
 
     auto console = std::make_unique<Console>();
     std::unique_ptr<Workspace> ws = NewWorkspace(*console);
+    ws->outputGuard = &guard;
     for (const std::string& line : text.lines) {
         ++ws->lineNumber;
         ProcessLine(*ws, line, ws->lineNumber);
     }
+    ConfirmOutput(guard);
+    ws->outputGuard = nullptr;
     Forward(*console, *ws, err);
     DiagnoseLines(err, name, text);
     RunAnalysis(*ws);
