@@ -132,12 +132,11 @@ std::string Where(const std::string& name, int line) {
 }
 
 int Rewrite(const std::string& listingName, const std::string& notesName) {
+    // Standard output that the system cannot identify (wine's view of a
+    // redirected file, say) is taken as a pipe: nothing to compare it with.
     Output output;
-    if (!dadaze::IdentityOfOpen(dadaze::StandardOutputHandle(), output.identity)) {
-        Complain("cannot write the source: " + ErrorText(errno));
-        return kTrouble;
-    }
-    output.regular = output.identity.regular;
+    output.regular = dadaze::IdentityOfOpen(dadaze::StandardOutputHandle(), output.identity) &&
+                     output.identity.regular;
     std::string text;
     if (const int status =
             ReadInput(listingName, text, kLongestListing, "longer than any dadaze listing", output);

@@ -3,7 +3,6 @@
 #include "suggest/suggest_run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <string_view>
 
@@ -222,8 +221,11 @@ std::size_t VectorLines(const ImageEndVectors* vectors) {
 }  // namespace
 
 void ArmStandardOutputGuard(OutputGuard& guard) {
+    // Standard output that the system cannot identify (wine's view of a
+    // redirected file, say) is taken as a terminal or a pipe would be: the
+    // shell made it, and without its identity there is nothing to compare.
     if (!ArmOutputGuard(guard, StandardOutputHandle(), "standard output")) {
-        StopOnSystemError(errno, "identifying standard output");
+        guard.active = false;
     }
     guard.what = "standard output";
 }

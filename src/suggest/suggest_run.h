@@ -17,7 +17,7 @@ namespace dadaze::suggest {
 // command file stop the run (status 4, nothing written) when it leads to an
 // input; a further output (another file the run writes) is armed with
 // ArmOutputGuard, given its `what`, and chained through `next`. Standard
-// output that cannot be identified stops the run with the error number.
+// output that cannot be identified is not guarded.
 void ArmStandardOutputGuard(OutputGuard& guard);
 
 // `out` receives the command file (or the usage text for -h and --help, the
