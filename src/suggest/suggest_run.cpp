@@ -75,13 +75,12 @@ bool ReadCommandFileText(const std::string& name, std::string& bytes, OutputGuar
 // the command file and the listing. On standard error they become plain
 // LF lines, as every other Unix tool writes its messages, so that they read
 // cleanly in a terminal, a log or grep.
-// While the command file is read, though, the console goes to standard
-// error at once: a failed image read asks at the terminal, and its message
-// and prompt must show before the key is read, and stay when the run stops.
+// While the command file is read, though, the console is standard error
+// itself: a failed image read asks at the terminal, and its message and
+// prompt must show before the key is read, and stay when the run stops.
 struct Console {
     std::string captured;
     TextOut out;
-    TextOut live;
 };
 
 // Whether a console line is the trace's warning about an address that no
@@ -116,27 +115,17 @@ void Forward(Console& console, const Workspace& ws, TextOut& err) {
 std::unique_ptr<Workspace> NewWorkspace(Console& console) {
     auto ws = std::make_unique<Workspace>();
     OpenTextOutCapture(console.out, console.captured);
-    OpenTextOut(console.live, StandardErrorHandle(), "standard error", false);
-    console.live.plainLines = true;
     SetUpRun(*ws, console.out);
     return ws;
 }
 
-// Loads and interprets every line with the console live on standard error;
-// what it holds when a line stops the run is written before the stop goes on.
+// Loads and interprets every line with standard error as the console.
 void ProcessLines(Workspace& ws, const CommandText& text, Console& console, TextOut& err) {
-    FlushTextOut(err);
-    ws.console = &console.live;
-    try {
-        for (const std::string& line : text.lines) {
-            ++ws.lineNumber;
-            ProcessLine(ws, line, ws.lineNumber);
-        }
-    } catch (const RunStop&) {
-        FlushTextOut(console.live);
-        throw;
+    ws.console = &err;
+    for (const std::string& line : text.lines) {
+        ++ws.lineNumber;
+        ProcessLine(ws, line, ws.lineNumber);
     }
-    FlushTextOut(console.live);
     ws.console = &console.out;
 }
 
@@ -231,6 +220,8 @@ void ArmStandardOutputGuard(OutputGuard& guard) {
 }
 
 int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut& err) {
+    // dadaze's console lines, CR LF, reach standard error as plain LF lines.
+    err.plainLines = true;
     int status = kExitClean;
     Options options;
     const std::string name = CommandFileName(arguments, out, err, status, options);

@@ -21,7 +21,8 @@ namespace dadaze::suggest {
 void ArmStandardOutputGuard(OutputGuard& guard);
 
 // `out` receives the command file (or the usage text for -h and --help, the
-// version for --version), `err` every message; the caller flushes both.
+// version for --version), `err` every message, as plain LF lines (it is made
+// to write CR LF as LF); the caller flushes both.
 // Gives 0, 1 for a wrong call (the usage on `err`), 2 when the command file
 // had errors, 3 when it cannot be opened; a platform failure, a command file
 // longer than it reads, or standard output onto an input throws RunStop.

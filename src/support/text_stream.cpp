@@ -25,6 +25,7 @@ void OpenTextOutCapture(TextOut& out, std::string& sink) {
     out.what = "memory";
     out.used = 0;
     out.lineOpen = false;
+    out.plainLines = false;
 }
 
 namespace {
@@ -50,13 +51,13 @@ void FlushTextOut(TextOut& out) {
     if (pending == 0) {
         return;
     }
+    if (out.plainLines) {
+        pending = PlainLines(out.buffer, pending);
+    }
     if (out.capture != nullptr) {
         out.capture->append(out.buffer.data(), pending);
         out.lineOpen = out.buffer[pending - 1] != '\n';
         return;
-    }
-    if (out.plainLines) {
-        pending = PlainLines(out.buffer, pending);
     }
     std::size_t done = 0;
     while (done < pending) {
