@@ -82,27 +82,30 @@ bool OutputIsInput(const Output& output, const dadaze::FileIdentity& input,
     return true;
 }
 
+// Reads the named input, or standard input for "-"; `identified` tells
+// whether `identity` was had. Standard input that the system cannot
+// identify (as wine shows a redirected file) is taken as a pipe would be.
 dadaze::WholeRead ReadNamed(const std::string& name, std::string& text, std::size_t longest,
-                            dadaze::FileIdentity& identity) {
+                            dadaze::FileIdentity& identity, bool& identified) {
+    identified = true;
     if (name != "-") {
         return dadaze::ReadWholeFile(name, text, longest, &identity);
     }
     const int input = dadaze::StandardInputHandle();
-    if (!dadaze::IdentityOfOpen(input, identity)) {
-        return {errno, false};
-    }
+    identified = dadaze::IdentityOfOpen(input, identity);
     return dadaze::ReadWholeHandle(input, text, longest);
 }
 
 int ReadInput(const std::string& name, std::string& text, std::size_t longest,
               std::string_view tooLong, const Output& output) {
     dadaze::FileIdentity identity;
-    const dadaze::WholeRead read = ReadNamed(name, text, longest, identity);
+    bool identified = false;
+    const dadaze::WholeRead read = ReadNamed(name, text, longest, identity, identified);
     if (read.error != 0) {
         Complain("cannot read " + Shown(name) + ": " + ErrorText(read.error));
         return kTrouble;
     }
-    if (OutputIsInput(output, identity, name)) {
+    if (identified && OutputIsInput(output, identity, name)) {
         return kTrouble;
     }
     if (text.size() > longest) {
