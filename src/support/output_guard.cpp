@@ -24,6 +24,17 @@ namespace {
             guard.what + " is " + input + ", one of the inputs" + emptied + ": nothing is written");
 }
 
+// Whether any guard of the chain has an output to protect: only then is an
+// input worth identifying.
+bool AnyActive(const OutputGuard* guard) {
+    for (; guard != nullptr; guard = guard->next) {
+        if (guard->active) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ArmOutputGuard(OutputGuard& guard, int fd, const std::string& name) {
@@ -48,7 +59,7 @@ void GuardInputIdentity(OutputGuard* guard, const FileIdentity& input, const std
 }
 
 void GuardInputFile(OutputGuard* guard, int fd, const std::string& name) {
-    if (guard == nullptr) {
+    if (!AnyActive(guard)) {
         return;
     }
     FileIdentity input;
@@ -60,7 +71,7 @@ void GuardInputFile(OutputGuard* guard, int fd, const std::string& name) {
 }
 
 void GuardInputName(OutputGuard* guard, const std::string& path, const std::string& name) {
-    if (guard == nullptr) {
+    if (!AnyActive(guard)) {
         return;
     }
     FileIdentity input;
