@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crasm/source_text.h"
+#include "support/file_identity.h"
 #include "support/process_start.h"
 #include "support/run_stop.h"
 #include "support/system_io.h"
@@ -56,17 +57,59 @@ std::string Shown(const std::string& name) {
     return name == "-" ? "(standard input)" : name;
 }
 
+// What standard output is, when it is a regular file: the one kind of output
+// that can be one of the inputs.
+struct Output {
+    bool regular = false;
+    dadaze::FileIdentity identity;
+};
+
+// Whether the input identified as `input` is standard output, which would
+// then lose what it holds; if so, says so.
+bool OutputIsInput(const Output& output, const dadaze::FileIdentity& input,
+                   const std::string& name) {
+    if (!output.regular || !dadaze::SameFile(output.identity, input)) {
+        return false;
+    }
+    // Emptied by whoever opened it for writing, before the run began.
+    const std::string emptied = output.identity.size == 0
+                                    ? ", which is empty now (a shell's > empties the file"
+                                      " before the program starts)"
+                                    : "";
+    const std::string file = name == "-" ? "the file of standard input" : name;
+    Complain("standard output is " + file + ", one of the inputs" + emptied +
+             ": nothing is written");
+    return true;
+}
+
+// Reads the named input, or standard input for "-"; `identified` tells
+// whether `identity` was had. Standard input that the system cannot
+// identify (as wine shows a redirected file) is taken as a pipe would be.
+dadaze::WholeRead ReadNamed(const std::string& name, std::string& text, std::size_t longest,
+                            dadaze::FileIdentity& identity, bool& identified) {
+    identified = true;
+    if (name != "-") {
+        return dadaze::ReadWholeFile(name, text, longest, &identity);
+    }
+    const int input = dadaze::StandardInputHandle();
+    identified = dadaze::IdentityOfOpen(input, identity);
+    return dadaze::ReadWholeHandle(input, text, longest);
+}
+
 int ReadInput(const std::string& name, std::string& text, std::size_t longest,
-              std::string_view tooLong) {
-    const dadaze::WholeRead read =
-        name == "-" ? dadaze::ReadWholeHandle(dadaze::StandardInputHandle(), text, longest)
-                    : dadaze::ReadWholeFile(name, text, longest);
+              std::string_view tooLong, const Output& output) {
+    dadaze::FileIdentity identity;
+    bool identified = false;
+    const dadaze::WholeRead read = ReadNamed(name, text, longest, identity, identified);
     if (read.error != 0) {
-        Complain("cannot read " + name + ": " + ErrorText(read.error));
+        Complain("cannot read " + Shown(name) + ": " + ErrorText(read.error));
+        return kTrouble;
+    }
+    if (identified && OutputIsInput(output, identity, name)) {
         return kTrouble;
     }
     if (text.size() > longest) {
-        Complain(name + ": " + std::string(tooLong));
+        Complain(Shown(name) + ": " + std::string(tooLong));
         return kBadListing;
     }
     return kDone;
@@ -92,16 +135,21 @@ std::string Where(const std::string& name, int line) {
 }
 
 int Rewrite(const std::string& listingName, const std::string& notesName) {
+    // Standard output that the system cannot identify (wine's view of a
+    // redirected file, say) is taken as a pipe: nothing to compare it with.
+    Output output;
+    output.regular = dadaze::IdentityOfOpen(dadaze::StandardOutputHandle(), output.identity) &&
+                     output.identity.regular;
     std::string text;
     if (const int status =
-            ReadInput(listingName, text, kLongestListing, "longer than any dadaze listing");
+            ReadInput(listingName, text, kLongestListing, "longer than any dadaze listing", output);
         status != kDone) {
         return status;
     }
     std::string notes;
     if (!notesName.empty()) {
         if (const int status =
-                ReadInput(notesName, notes, kLongestNotes, "longer than any notes file");
+                ReadInput(notesName, notes, kLongestNotes, "longer than any notes file", output);
             status != kDone) {
             return status;
         }

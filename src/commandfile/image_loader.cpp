@@ -53,7 +53,7 @@ void LoadImageFile(Workspace& ws, const std::string& name, std::uint16_t start) 
         NoteUnidentifiedInput(ws.outputGuard);
     }
     if (path) {
-        GuardInputName(ws.outputGuard, *path);
+        GuardInputName(ws.outputGuard, *path, name);
     }
     std::int64_t size = 0;
     if (!path || !FileSizeOf(*path, size) || size <= 0) {
@@ -64,7 +64,7 @@ void LoadImageFile(Workspace& ws, const std::string& name, std::uint16_t start) 
     BinFile file;
     BinOpen(file, *path, *ws.console, platform);
     // The name may have led elsewhere by the time the file was opened.
-    GuardInputFile(ws.outputGuard, file.handle);
+    GuardInputFile(ws.outputGuard, file.handle, name);
     bool wrapped = false;
     bool overlap = false;
     std::uint16_t address = start;

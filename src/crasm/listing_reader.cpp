@@ -245,8 +245,14 @@ Listing ReadListing(std::string_view text) {
             content.remove_suffix(1);
         }
         start = end + 1;
+        ++number;
+        if (content.empty() && !listing.lines.empty() &&
+            listing.lines.back().kind == LineKind::Empty) {
+            ++listing.lines.back().emptyLines;
+            continue;
+        }
         ListingLine line;
-        line.number = ++number;
+        line.number = number;
         if (std::optional<std::string> reason = ReadLine(content, line)) {
             listing.problem = ListingProblem{line.number, *reason};
             return listing;

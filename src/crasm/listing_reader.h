@@ -28,6 +28,7 @@ enum class OperandKind : std::uint8_t {
 struct ListingLine {
     int number = 0;  // line number in the listing, from 1
     LineKind kind = LineKind::Empty;
+    int emptyLines = 1;         // Empty: how many empty lines in a row it stands for
     std::string text;           // Message lines: the message as dadaze wrote it
     std::uint16_t address = 0;  // from the address column
     std::string label;          // the label column without blanks; empty when it is blank
@@ -51,6 +52,8 @@ struct Listing {
 };
 
 // Splits `text` at its line ends (CR LF, or LF alone) and reads every line.
+// A run of empty lines is one record, so that the records take memory in
+// proportion to the lines that hold something.
 Listing ReadListing(std::string_view text);
 
 // True for S_hhhh, L_hhhh and D_hhhh, whose names give their addresses.

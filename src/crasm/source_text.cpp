@@ -201,7 +201,7 @@ std::string Writer::Body(const Statement& statement, std::size_t index) const {
 void Writer::PutStatement(std::size_t index, int& expected) {
     const Statement& statement = statements[index];
     if (statement.kind == StatementKind::Empty) {
-        source += "\n";
+        source.append(static_cast<std::size_t>(listing.lines[statement.line].emptyLines), '\n');
         return;
     }
     if (statement.kind == StatementKind::Message) {

@@ -16,6 +16,8 @@
 #include "suggest/trace_report.h"
 #include "suggest/write_command_file.h"
 #include "support/command_line.h"
+#include "support/file_identity.h"
+#include "support/output_guard.h"
 #include "support/run_stop.h"
 #include "support/system_io.h"
 #include "support/text_stream.h"
@@ -38,15 +40,28 @@ constexpr std::string_view kUsage =
     "  -h, --help   this text\n"
     "  --version    the version\n";
 
-// Far more than any command file that a person writes; a name such as
-// /dev/zero must not fill the memory.
-constexpr std::size_t kLongestCommandFile = std::size_t{64} << 20;
-constexpr std::string_view kLongestCommandFileText = "longer than 64 MB";
+// Far more than any command file that a person or dadaze-suggest writes;
+// a name such as /dev/zero must neither fill the memory nor keep the run
+// going. Each line kept costs its text (at most 128 characters) and a
+// little more, so the count of lines is bounded too.
+constexpr std::size_t kLongestCommandFile = std::size_t{1} << 20;
+constexpr std::string_view kLongestCommandFileText = "longer than 1 MB (1,048,576 bytes)";
+constexpr std::size_t kMostCommandLines = 65536;
+constexpr std::string_view kMostCommandLinesText = "more than 65,536 lines";
+
+[[noreturn]] void StopTooLong(const std::string& name, std::string_view what) {
+    StopRun(kExitNoCommandFile,
+            name + ": " + std::string(what) +
+                ", more than dadaze-suggest reads of a command file: nothing is written");
+}
 
 // The whole command file, or false when it cannot be opened (the message is
-// written); a failed read stops the run.
-bool ReadCommandFileText(const std::string& name, std::string& bytes, TextOut& err) {
-    const WholeRead read = ReadWholeFile(name, bytes, kLongestCommandFile);
+// written); a failed read stops the run, and so does standard output when it
+// leads to the file.
+bool ReadCommandFileText(const std::string& name, std::string& bytes, OutputGuard& guard,
+                         TextOut& err) {
+    FileIdentity identity;
+    const WholeRead read = ReadWholeFile(name, bytes, kLongestCommandFile, &identity);
     if (read.notOpened) {
         Put(err, "dadaze-suggest: cannot open " + name + ": " + ErrorText(read.error) + "\n");
         return false;
@@ -54,11 +69,9 @@ bool ReadCommandFileText(const std::string& name, std::string& bytes, TextOut& e
     if (read.error != 0) {
         StopOnSystemError(read.error, "reading " + name);
     }
-    // More than it will hold: as if the memory had run out.
+    GuardInputIdentity(&guard, identity, name);
     if (bytes.size() > kLongestCommandFile) {
-        StopRun(kExitOutOfMemory,
-                RunTimeError(kExitOutOfMemory, "reading " + name + " (" +
-                                                   std::string(kLongestCommandFileText) + ")"));
+        StopTooLong(name, kLongestCommandFileText);
     }
     return true;
 }
@@ -67,6 +80,9 @@ bool ReadCommandFileText(const std::string& name, std::string& bytes, TextOut& e
 // the command file and the listing. On standard error they become plain
 // LF lines, as every other Unix tool writes its messages, so that they read
 // cleanly in a terminal, a log or grep.
+// While the command file is read, though, the console is standard error
+// itself: a failed image read asks at the terminal, and its message and
+// prompt must show before the key is read, and stay when the run stops.
 struct Console {
     std::string captured;
     TextOut out;
@@ -106,6 +122,16 @@ std::unique_ptr<Workspace> NewWorkspace(Console& console) {
     OpenTextOutCapture(console.out, console.captured);
     SetUpRun(*ws, console.out);
     return ws;
+}
+
+// Loads and interprets every line with standard error as the console.
+void ProcessLines(Workspace& ws, const CommandText& text, Console& console, TextOut& err) {
+    ws.console = &err;
+    for (const std::string& line : text.lines) {
+        ++ws.lineNumber;
+        ProcessLine(ws, line, ws.lineNumber);
+    }
+    ws.console = &console.out;
 }
 
 // When nothing is traced, the vectors that the image's end may hold: their
@@ -213,21 +239,38 @@ std::size_t VectorLines(const ImageEndVectors* vectors) {
 
 }  // namespace
 
+void ArmStandardOutputGuard(OutputGuard& guard) {
+    // Standard output that the system cannot identify (wine's view of a
+    // redirected file, say) is taken as a terminal or a pipe would be: the
+    // shell made it, and without its identity there is nothing to compare.
+    if (!ArmOutputGuard(guard, StandardOutputHandle(), "standard output")) {
+        guard.active = false;
+    }
+    guard.what = "standard output";
+}
+
 int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut& err) {
+    // dadaze's console lines, CR LF, reach standard error as plain LF lines.
+    err.plainLines = true;
     int status = kExitClean;
     Options options;
     const std::string name = CommandFileName(arguments, out, err, status, options);
     if (name.empty()) {
         return status;
     }
+    OutputGuard guard;
+    ArmStandardOutputGuard(guard);
     std::string bytes;
-    if (!ReadCommandFileText(name, bytes, err)) {
+    if (!ReadCommandFileText(name, bytes, guard, err)) {
         return kExitNoCommandFile;
+    }
+    const CommandText text = SplitCommandText(bytes, kMostCommandLines);
+    if (text.lines.size() > kMostCommandLines) {
+        StopTooLong(name, kMostCommandLinesText);
     }
     if (name[0] == SwitchCharacter()) {
         DiagnoseDashName(err, name);
     }
-    const CommandText text = SplitCommandText(bytes);
     if (!options.notes.empty()) {
         const std::string clash = NotesFileClash(options.notes, name, text);
         if (!clash.empty()) {
@@ -239,11 +282,10 @@ int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut&
 
     auto console = std::make_unique<Console>();
     std::unique_ptr<Workspace> ws = NewWorkspace(*console);
-    for (const std::string& line : text.lines) {
-        ++ws->lineNumber;
-        ProcessLine(*ws, line, ws->lineNumber);
-    }
-    Forward(*console, *ws, err);
+    ws->outputGuard = &guard;
+    ProcessLines(*ws, text, *console, err);
+    ConfirmOutput(guard);
+    ws->outputGuard = nullptr;
     DiagnoseLines(err, name, text);
     RunAnalysis(*ws);
     Forward(*console, *ws, err);

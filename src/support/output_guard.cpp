@@ -9,8 +9,30 @@ namespace dadaze {
 
 namespace {
 
-[[noreturn]] void StopListingIsInput(const OutputGuard& guard) {
-    StopRun(kExitNoListing, std::string(kCouldNotOpenFile) + guard.name);
+[[noreturn]] void StopOutputIsInput(const OutputGuard& guard, const std::string& input) {
+    if (guard.what.empty()) {
+        StopRun(kExitNoListing, std::string(kCouldNotOpenFile) + guard.name);
+    }
+    // An output that is empty and an input at once was emptied by whoever
+    // opened it for writing, before the run began: say so, or the user is
+    // left wondering where the file went.
+    const std::string emptied = guard.identity.size == 0
+                                    ? ", which is empty now (a shell's > empties the file"
+                                      " before the program starts)"
+                                    : "";
+    StopRun(kExitNoListing,
+            guard.what + " is " + input + ", one of the inputs" + emptied + ": nothing is written");
+}
+
+// Whether any guard of the chain has an output to protect: only then is an
+// input worth identifying.
+bool AnyActive(const OutputGuard* guard) {
+    for (; guard != nullptr; guard = guard->next) {
+        if (guard->active) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -28,20 +50,28 @@ bool ArmOutputGuard(OutputGuard& guard, int fd, const std::string& name) {
     return true;
 }
 
-void GuardInputFile(OutputGuard* guard, int fd) {
-    if (guard == nullptr || !guard->active) {
+void GuardInputIdentity(OutputGuard* guard, const FileIdentity& input, const std::string& name) {
+    for (; guard != nullptr; guard = guard->next) {
+        if (guard->active && SameFile(input, guard->identity)) {
+            StopOutputIsInput(*guard, name);
+        }
+    }
+}
+
+void GuardInputFile(OutputGuard* guard, int fd, const std::string& name) {
+    if (!AnyActive(guard)) {
         return;
     }
     FileIdentity input;
     if (!IdentityOfOpen(fd, input)) {
-        guard->unidentifiedInput = true;
-    } else if (SameFile(input, guard->identity)) {
-        StopListingIsInput(*guard);
+        NoteUnidentifiedInput(guard);
+    } else {
+        GuardInputIdentity(guard, input, name);
     }
 }
 
-void GuardInputName(OutputGuard* guard, const std::string& path) {
-    if (guard == nullptr || !guard->active) {
+void GuardInputName(OutputGuard* guard, const std::string& path, const std::string& name) {
+    if (!AnyActive(guard)) {
         return;
     }
     FileIdentity input;
@@ -49,26 +79,35 @@ void GuardInputName(OutputGuard* guard, const std::string& path) {
         // The name was found a moment ago: unless it certainly leads
         // nowhere, the failure hides which file it is.
         if (!NameLeadsNowhere(path, errno)) {
-            guard->unidentifiedInput = true;
+            NoteUnidentifiedInput(guard);
         }
-    } else if (SameFile(input, guard->identity)) {
-        StopListingIsInput(*guard);
+    } else {
+        GuardInputIdentity(guard, input, name);
     }
 }
 
 void NoteUnidentifiedInput(OutputGuard* guard) {
-    if (guard != nullptr) {
+    for (; guard != nullptr; guard = guard->next) {
         guard->unidentifiedInput = true;
     }
+}
+
+void ConfirmOutput(const OutputGuard& guard) {
+    if (!guard.active || !guard.unidentifiedInput || guard.identity.size == 0) {
+        return;
+    }
+    if (guard.what.empty()) {
+        StopOutputIsInput(guard, guard.name);
+    }
+    StopRun(kExitNoListing,
+            guard.what + " may be an image that could not be identified: nothing is written");
 }
 
 void ReleaseOutput(OutputGuard& guard) {
     if (!guard.active) {
         return;
     }
-    if (guard.unidentifiedInput && guard.identity.size > 0) {
-        StopListingIsInput(guard);
-    }
+    ConfirmOutput(guard);
     if (!EmptyFile(guard.fd)) {
         StopOnSystemError(errno, "emptying " + guard.name);
     }

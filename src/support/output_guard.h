@@ -5,7 +5,8 @@
 // descriptor. The file is emptied once the whole command file has been read:
 // only then is it certain that no input is still to come. An image that
 // could not be told apart from it (a look-up failed) keeps it from being
-// emptied at all, should it hold anything.
+// emptied at all, should it hold anything. The companions guard their
+// standard output the same way, but never empty it: it is the shell's.
 
 #include <string>
 
@@ -21,21 +22,29 @@ struct OutputGuard {
     std::string name;  // the output argument as given, for the message
     FileIdentity identity;
     bool unidentifiedInput = false;  // an image could not be told apart from the listing
+    // How a companion's refusal names the output ("standard output"); empty
+    // for dadaze's listing, which is refused as a file that cannot be opened.
+    std::string what;
+    OutputGuard* next = nullptr;  // a further output of the run, guarded alike
 };
 
 // Arms the guard for the listing file open on `fd`; false (errno set) when
 // the file cannot be identified.
 bool ArmOutputGuard(OutputGuard& guard, int fd, const std::string& name);
-// Stops the run with status 4 when the file behind `fd` is the listing.
-void GuardInputFile(OutputGuard* guard, int fd);
+// Stops the run with status 4 when the file behind `fd` is a guarded output;
+// `name` is the input as the run's messages name it.
+void GuardInputFile(OutputGuard* guard, int fd, const std::string& name);
 // The same for a name about to be opened, links followed.
-void GuardInputName(OutputGuard* guard, const std::string& path);
-// An image whose look-up failed may be the listing: remember that.
+void GuardInputName(OutputGuard* guard, const std::string& path, const std::string& name);
+// The same for an input already identified.
+void GuardInputIdentity(OutputGuard* guard, const FileIdentity& input, const std::string& name);
+// An image whose look-up failed may be a guarded output: remember that.
 void NoteUnidentifiedInput(OutputGuard* guard);
-// Empties the listing file now that every input is known. An unidentified
-// input keeps a file that holds data from being emptied: the run stops with
-// status 4 and the file as it was. A failure to empty it stops the run with
-// the system's error number.
+// Now that every input is known: an unidentified input keeps an output that
+// holds data from being written, and the run stops with status 4.
+void ConfirmOutput(const OutputGuard& guard);
+// Confirms the listing file and empties it. A failure to empty it stops the
+// run with the system's error number.
 void ReleaseOutput(OutputGuard& guard);
 
 }  // namespace dadaze

@@ -15,6 +15,7 @@ void OpenTextOut(TextOut& out, int fd, std::string what, bool owns) {
     out.what = std::move(what);
     out.used = 0;
     out.lineOpen = false;
+    out.plainLines = false;
 }
 
 void OpenTextOutCapture(TextOut& out, std::string& sink) {
@@ -24,15 +25,34 @@ void OpenTextOutCapture(TextOut& out, std::string& sink) {
     out.what = "memory";
     out.used = 0;
     out.lineOpen = false;
+    out.plainLines = false;
 }
 
+namespace {
+
+// Takes the CR out of every CR LF of the first `pending` bytes; the new count.
+std::size_t PlainLines(std::array<char, kTextBufferSize>& buffer, std::size_t pending) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pending; ++i) {
+        if (buffer[i] != '\r' || i + 1 == pending || buffer[i + 1] != '\n') {
+            buffer[kept++] = buffer[i];
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
 void FlushTextOut(TextOut& out) {
-    const std::size_t pending = out.used;
+    std::size_t pending = out.used;
     // Clear first: a stop in the middle must not leave text that a later
     // flush (the one main makes on the way out) would try to write again.
     out.used = 0;
     if (pending == 0) {
         return;
+    }
+    if (out.plainLines) {
+        pending = PlainLines(out.buffer, pending);
     }
     if (out.capture != nullptr) {
         out.capture->append(out.buffer.data(), pending);

@@ -24,6 +24,10 @@ struct TextOut {
     std::array<char, kTextBufferSize> buffer;
     std::size_t used = 0;
     bool lineOpen = false;  // the last byte delivered did not end a line
+    // Each CR LF reaches the descriptor or sink as LF alone: a companion's messages
+    // on standard error are plain Unix lines. EndLine writes a pair at once,
+    // so a pair never spans two flushes.
+    bool plainLines = false;
 };
 
 // Binds `out` to an open descriptor; `owns` makes CloseTextOut close it.

@@ -22,12 +22,18 @@ WholeRead ReadWholeHandle(int handle, std::string& text, std::size_t limit) {
     return {};
 }
 
-WholeRead ReadWholeFile(const std::string& path, std::string& text, std::size_t limit) {
+WholeRead ReadWholeFile(const std::string& path, std::string& text, std::size_t limit,
+                        FileIdentity* identity) {
     const int handle = OpenReadableFile(path.c_str());
     if (handle < 0) {
         return {errno, true};
     }
-    const WholeRead read = ReadWholeHandle(handle, text, limit);
+    WholeRead read;
+    if (identity != nullptr && !IdentityOfOpen(handle, *identity)) {
+        read.error = errno;
+    } else {
+        read = ReadWholeHandle(handle, text, limit);
+    }
     const int closeError = CloseFile(handle) == 0 ? 0 : errno;
     return read.error != 0 ? read : WholeRead{closeError, false};
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/file_identity.h"
+
 namespace dadaze {
 
 struct WholeRead {
@@ -21,7 +23,9 @@ struct WholeRead {
 WholeRead ReadWholeHandle(int handle, std::string& text, std::size_t limit);
 // Opens the named file (a folder counts as not opened), reads it as
 // ReadWholeHandle does and closes it; a failed close is a failed read.
-WholeRead ReadWholeFile(const std::string& path, std::string& text, std::size_t limit);
+// With `identity`, the open file's identity is taken before anything is read.
+WholeRead ReadWholeFile(const std::string& path, std::string& text, std::size_t limit,
+                        FileIdentity* identity = nullptr);
 // Writes all of `text` to `handle`; 0, or the system's error number. A
 // handle that takes nothing without an error is a full medium.
 int WriteAll(int handle, std::string_view text);

@@ -6,6 +6,9 @@
 // a clean run leaves it; any other fault must leave what was written a
 // prefix of the clean output followed by one stop message whose number is
 // the exit status (or the report of an image that could not be found).
+// dadaze-suggest and dadaze-crasm are held to the same, their messages on
+// standard error: a prefix of the clean run's, then one message whose
+// status their manual pages give.
 
 #include <gtest/gtest.h>
 
@@ -360,6 +363,160 @@ TEST(FaultInjection, NoSystemCallFailureLosesDataOrEndsBadly) {
     }
     RecordProperty("injections", static_cast<int>(total));
     std::cout << "[ fault injection ] " << total << " runs with one failing call each\n";
+}
+
+// The companions: their messages go to standard error as LF lines, their
+// output is written once at the end.
+struct CompanionScenario {
+    std::string name;
+    FaultJob job;
+};
+
+std::vector<CompanionScenario> CompanionScenarios() {
+    const std::string rom = ReadFile(kExamples + "/monitor.bin");
+    return {
+        {"dadaze-suggest on the example without its SUBR line",
+         {{{"rom.cmd", "LOAD monitor.bin FE00\r\n"}, {"monitor.bin", rom}},
+          {},
+          {"rom.cmd"},
+          {},
+          FaultProgram::Suggest}},
+        {"dadaze-crasm on the example's listing and notes",
+         {{{"monitor.lst", ReadFile(kExamples + "/monitor.lst")},
+           {"monitor.notes", ReadFile(kExamples + "/monitor.notes")}},
+          {},
+          {"monitor.lst", "monitor.notes"},
+          {},
+          FaultProgram::Crasm}},
+    };
+}
+
+// The status that a companion's last message of standard error documents,
+// and where that message begins; nothing when the last line is none of them.
+struct CompanionStop {
+    std::size_t start;
+    int status;
+};
+
+std::optional<CompanionStop> FindCompanionStop(const std::string& err, FaultProgram program) {
+    if (!EndsWith(err, "\n")) {
+        return std::nullopt;
+    }
+    const std::size_t lastEnd = err.rfind('\n', err.size() - 2);
+    const std::size_t last = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+    const std::string line = err.substr(last, err.size() - 1 - last);
+    if (program == FaultProgram::Crasm) {
+        for (const std::string head :
+             {"dadaze-crasm: cannot read ",
+              "dadaze-crasm: cannot write the source: ", "dadaze-crasm: out of memory"}) {
+            if (StartsWith(line, head)) {
+                return CompanionStop{last, 2};
+            }
+        }
+        return std::nullopt;
+    }
+    const std::string runTime = "dadaze-suggest: Run-time error ";
+    if (StartsWith(line, runTime)) {
+        return CompanionStop{last, LeadingNumber(line.substr(runTime.size()))};
+    }
+    if (StartsWith(line, "dadaze-suggest: cannot open ")) {
+        return CompanionStop{last, 3};
+    }
+    if (StartsWith(line, "dadaze-suggest: standard output ")) {
+        return CompanionStop{last, 4};
+    }
+    // dadaze's own stops of the loader, as LF lines.
+    std::string console = WithoutMissingImages([&] {
+        std::string crlf;
+        for (const char c : err) {
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        }
+        return crlf;
+    }());
+    if (const std::optional<StopMessage> stop = FindStopMessage(console)) {
+        std::size_t lines = 0;
+        for (std::size_t i = 0; i < stop->start; ++i) {
+            lines += console[i] == '\n' ? 1 : 0;
+        }
+        return CompanionStop{stop->start - lines, stop->number < 0 ? 1 : stop->number};
+    }
+    return std::nullopt;
+}
+
+std::string JudgeCompanion(const CompanionScenario& scenario, const Injection& injection,
+                           const FaultOutcome& clean, const FaultOutcome& run) {
+    if (run.killed) {
+        return "killed (a signal, or the time limit)";
+    }
+    for (const auto& [name, bytes] : scenario.job.files) {
+        if (run.files.at(name) != bytes) {
+            return "changed the input " + name;
+        }
+    }
+    if (run.out == clean.out && run.err == clean.err && run.status == clean.status) {
+        return "";
+    }
+    if (IsRetryable(injection)) {
+        return "a fault that a retry absorbs changed the outcome";
+    }
+    if (run.status == 0) {
+        return "a run that went differently reported success";
+    }
+    if (!StartsWith(clean.out, run.out)) {
+        return "standard output is not a prefix of the clean output";
+    }
+    // An image whose look-up failed is missing: the run goes on without it.
+    if (scenario.job.program == FaultProgram::Suggest && run.status == 2 &&
+        run.err.find(" Error - File missing or empty : ") != std::string::npos &&
+        EndsWith(run.err, "loaded bytes traced as code\n")) {
+        return "";
+    }
+    const std::optional<CompanionStop> stop = FindCompanionStop(run.err, scenario.job.program);
+    if (!stop) {
+        return "no stop message at the end of standard error";
+    }
+    if (!StartsWith(clean.err, run.err.substr(0, stop->start))) {
+        return "what standard error held before the stop is not a prefix of the clean one";
+    }
+    if (stop->status != run.status) {
+        return "the message does not give the exit status";
+    }
+    return "";
+}
+
+TEST(FaultInjection, TheCompanionsLoseNoDataAndEndAsDocumented) {
+    DADAZE_POSIX_SUGGEST_ONLY("strace");
+    if (TestingWindowsCrasm()) {
+        GTEST_SKIP() << "strace";
+    }
+    ASSERT_TRUE(StraceAvailable()) << "strace is needed (scripts/install-deps.sh installs it)";
+    std::size_t total = 0;
+    for (const CompanionScenario& scenario : CompanionScenarios()) {
+        SCOPED_TRACE(scenario.name);
+        const FaultOutcome clean = RunFaultJobs({scenario.job}, {}, 1).front();
+        ASSERT_FALSE(clean.killed);
+        ASSERT_EQ(clean.status, 0);
+        ASSERT_FALSE(clean.out.empty());
+        const std::vector<Injection> injections = InjectionsFor(scenario.job);
+        ASSERT_FALSE(injections.empty());
+        std::vector<FaultJob> jobs;
+        for (const Injection& injection : injections) {
+            FaultJob job = scenario.job;
+            job.injections = {injection};
+            jobs.push_back(job);
+        }
+        const std::vector<FaultOutcome> outcomes = RunFaultJobs(jobs, {}, Parallel());
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            const Injection& injection = injections[i];
+            EXPECT_EQ(JudgeCompanion(scenario, injection, clean, outcomes[i]), "")
+                << injection.syscall << " " << injection.fault << " when=" << injection.when
+                << ": status " << outcomes[i].status << ", standard error:\n"
+                << outcomes[i].err;
+        }
+        total += jobs.size();
+    }
+    std::cout << "[ fault injection ] " << total
+              << " runs of the companions, one failing call each\n";
 }
 
 // The first call after main that satisfies `wanted`, or nothing.

@@ -153,15 +153,20 @@ bool EndsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The file that holds dadaze-suggest's standard output after a run at the terminal.
+constexpr const char* kSuggestOutput = "SUGGEST.OUT";
+
 // Runs dadaze with a pseudo-terminal as its controlling terminal. `typedAhead`
 // is typed (and echoed by the terminal) before the program starts; once the
 // prompt shows, `action` happens: `keys` are typed, `signal` is sent, or the
-// terminal hangs up.
+// terminal hangs up. With `suggest` the program is dadaze-suggest: its
+// standard error is what `out` holds, and its standard output goes to
+// kSuggestOutput.
 TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment,
                           const std::string& typedAhead, Action action, const std::string& keys,
                           int signalNumber = 0, bool ignoreHangUp = false,
-                          const std::vector<KeyStep>& steps = {}) {
+                          const std::vector<KeyStep>& steps = {}, bool suggest = false) {
     TerminalRun run;
     int master = -1;
     int slave = -1;
@@ -179,8 +184,9 @@ TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::s
 
     std::vector<std::string> env = EnvironmentWith(environment);
     std::vector<char*> envp = PointersTo(env);
-    std::vector<std::string> args = DadazeCommand(arguments);
+    std::vector<std::string> args = suggest ? SuggestCommand(arguments) : DadazeCommand(arguments);
     std::vector<char*> argv = PointersTo(args);
+    const std::string suggestOutput = directory + "/" + kSuggestOutput;
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -192,7 +198,13 @@ TerminalRun RunAtTerminal(const std::string& directory, const std::vector<std::s
         ::ioctl(slave, TIOCSCTTY, 0);
         const int devNull = ::open("/dev/null", O_RDONLY);
         ::dup2(TestingWindowsProgram() ? slave : devNull, STDIN_FILENO);
-        ::dup2(outPipe[1], STDOUT_FILENO);
+        if (suggest) {
+            ::dup2(::open(suggestOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                   STDOUT_FILENO);
+            ::dup2(outPipe[1], STDERR_FILENO);
+        } else {
+            ::dup2(outPipe[1], STDOUT_FILENO);
+        }
         ::close(devNull);
         ::close(slave);
         ::close(master);
@@ -730,6 +742,66 @@ TEST(PromptWithoutTerminal, AnswersAbortAtOnce) {
         EXPECT_EQ(result.status, c.reported);
         EXPECT_EQ(fixture.Listing(), "");
     }
+}
+
+// dadaze-suggest asks as dadaze does: its console (as LF lines on standard
+// error) shows the message and the prompt before the key is read, the answer
+// is echoed, and the lines stay there however the run ends.
+std::string SuggestReadError(int error, char answer) {
+    return "File Read Error code " + std::to_string(error) + "\n" + kPrompt + answer + "\n";
+}
+
+// What dadaze-suggest writes for `image` read without trouble.
+RunResult CleanSuggestRun(const std::string& image) {
+    PromptFixture clean(image);
+    const RunResult result = RunSuggestBinary(clean.dir.path, {"CMD.TXT"});
+    EXPECT_EQ(result.status, 0);
+    return result;
+}
+
+TEST(SuggestPromptAtTerminal, TheConsoleShowsBeforeTheKeyAndStays) {
+    DADAZE_POSIX_SUGGEST_ONLY("a preloaded library and a POSIX terminal");
+    const PreloadAllowed preload;
+    const std::string image = Pattern(1100);
+    const RunResult clean = CleanSuggestRun(image);
+    const RunResult ignored = CleanSuggestRun(std::string(512, '\0') + image.substr(512));
+    const struct {
+        const char* name;
+        std::string keys;
+        int failures;
+        std::string err;
+        std::string out;
+        int status;
+    } cases[] = {
+        {"retry", "xr", 1, SuggestReadError(EIO, 'R') + clean.err, clean.out, 0},
+        {"ignore", "i", 1, SuggestReadError(EIO, 'I') + ignored.err, ignored.out, 0},
+        {"abort", "a", -1, SuggestReadError(EIO, 'A'), "", EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptFixture fixture(image);
+        const TerminalRun run = RunAtTerminal(fixture.dir.path, {"CMD.TXT"},
+                                              FailingReads(fixture.Image(), EIO, c.failures), "",
+                                              Action::Keys, c.keys, 0, false, {}, true);
+        ExpectPromptMode(run);
+        EXPECT_EQ(run.out, c.err);
+        EXPECT_EQ(ReadFile(fixture.dir / kSuggestOutput), c.out);
+        EXPECT_EQ(run.status, c.status);
+        ASSERT_TRUE(run.after.has_value());
+        EXPECT_TRUE(SameMode(run.before, *run.after));
+    }
+}
+
+TEST(SuggestPromptWithoutTerminal, AnswersAbortAndSaysSo) {
+    DADAZE_POSIX_SUGGEST_ONLY("a preloaded library");
+    const PreloadAllowed preload;
+    PromptFixture fixture;
+    RunOptions options;
+    options.environment = FailingReads(fixture.Image(), EIO, -1);
+    const RunResult result = RunSuggestBinary(fixture.dir.path, {"CMD.TXT"}, options);
+    EXPECT_EQ(result.err, SuggestReadError(EIO, 'A'));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, EIO);
 }
 
 }  // namespace

@@ -309,6 +309,32 @@ TEST(SuggestMessages, EntryPointsInMemoryThatNoImageLoads) {
     });
 }
 
+// 64 KB of zeros (no instruction at all) with an entry point given: the
+// entry is there, so there is no "nothing is traced" to say, only dadaze's
+// own warning where it warns.
+TEST(SuggestMessages, AnEntryPointInZerosIsNoMissingVector) {
+    const struct {
+        const char* commands;
+        const char* err;
+    } cases[] = {
+        {"LOAD Z.BIN 0000\r\nRST 1000\r\n",
+         "dadaze-suggest: C.CMD: no suggestions: 0 of 65,536 loaded bytes traced as code\n"},
+        {"LOAD Z.BIN 0000\r\nCODE 1000\r\n",
+         " Warning : Bad opcode at/near address 1000\n"
+         "dadaze-suggest: C.CMD: no suggestions: 0 of 65,536 loaded bytes traced as code\n"},
+    };
+    TempDir dir;
+    WriteFile(dir / "Z.BIN", std::string(65536, '\0'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        WriteFile(dir / "C.CMD", c.commands);
+        const RunResult r = RunSuggestBinary(dir.path, {"C.CMD"});
+        EXPECT_EQ(r.out, c.commands);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
 // Calls and jumps into a ROM that is not loaded: one line, not dadaze's bad
 // opcode warnings, which stay dadaze's own; a bad opcode in loaded memory
 // is still passed on.

@@ -47,7 +47,11 @@ std::vector<std::string> StraceCommand(const FaultJob& job, const std::string& l
         command.push_back("inject=" + injection.syscall + ":" + injection.fault + ":when=" +
                           std::to_string(injection.when) + (injection.onward ? "+" : ""));
     }
-    for (const std::string& word : DadazeCommand(job.arguments)) {
+    const std::vector<std::string> program =
+        job.program == FaultProgram::Suggest ? SuggestCommand(job.arguments)
+        : job.program == FaultProgram::Crasm ? CrasmCommand(job.arguments)
+                                             : DadazeCommand(job.arguments);
+    for (const std::string& word : program) {
         command.push_back(word);
     }
     return command;

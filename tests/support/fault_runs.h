@@ -1,5 +1,5 @@
 #pragma once
-// Runs of the real dadaze binary under strace, which makes chosen system
+// Runs of the real programs (dadaze or a companion) under strace, which makes chosen system
 // calls fail: each run in a folder of its own, set up afresh from a list of
 // files, without a controlling terminal, with standard output and standard
 // error kept apart and a time limit, several at a time.
@@ -20,11 +20,15 @@ struct Injection {
     bool onward = false;  // every call from the `when`-th on fails
 };
 
+// Which of the programs a job runs.
+enum class FaultProgram { Dadaze, Suggest, Crasm };
+
 struct FaultJob {
     std::map<std::string, std::string> files;  // name in the run folder and bytes
     std::vector<std::string> hardLinks;        // pairs: new name, existing name
     std::vector<std::string> arguments;
     std::vector<Injection> injections;  // none: a run under strace that changes nothing
+    FaultProgram program = FaultProgram::Dadaze;
 };
 
 struct FaultOutcome {

@@ -236,8 +236,10 @@ void MakePipe(int fds[2]) {
     if (options.standardOutput.empty()) {
         ::dup2(outPipe[1], STDOUT_FILENO);
     } else {
-        ::dup2(::open(options.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-               STDOUT_FILENO);
+        const int how = options.outputOpening == OutputOpening::Replace  ? O_WRONLY | O_TRUNC
+                        : options.outputOpening == OutputOpening::Append ? O_WRONLY | O_APPEND
+                                                                         : O_RDWR;
+        ::dup2(::open(options.standardOutput.c_str(), how | O_CREAT, 0644), STDOUT_FILENO);
     }
     if (errPipe[1] >= 0) {
         ::dup2(errPipe[1], STDERR_FILENO);
@@ -253,6 +255,13 @@ void MakePipe(int fds[2]) {
         const rlimit limit{static_cast<rlim_t>(options.openFileLimit),
                            static_cast<rlim_t>(options.openFileLimit)};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            ::_exit(126);
+        }
+    }
+    if (options.memoryLimit > 0) {
+        const rlimit limit{static_cast<rlim_t>(options.memoryLimit),
+                           static_cast<rlim_t>(options.memoryLimit)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
             ::_exit(126);
         }
     }

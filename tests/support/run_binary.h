@@ -33,13 +33,18 @@ struct RunResult {
     std::string err;  // everything written to standard error, when RunProgram captured it
 };
 
+// How a file given for standard output is opened: as a shell's >, >> or 1<> opens it.
+enum class OutputOpening { Replace, Append, ReadWrite };
+
 struct RunOptions {
     std::vector<std::string> environment;  // extra NAME=value entries
     std::string standardOutput;            // a file for standard output instead of a pipe
-    bool noTerminal = true;                // run in a new session, without a controlling terminal
+    OutputOpening outputOpening = OutputOpening::Replace;
+    bool noTerminal = true;     // run in a new session, without a controlling terminal
     std::string programName;    // argv[0] instead of the binary's path, looked up in PATH
     bool noArguments = false;   // start it with an empty argument vector (argc 0)
     long openFileLimit = 0;     // the most descriptors it may have open; 0: as inherited
+    long memoryLimit = 0;       // the most bytes of address space it may take; 0: as inherited
     std::string standardInput;  // a file for standard input instead of /dev/null
 };
 

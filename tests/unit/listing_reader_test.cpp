@@ -41,7 +41,8 @@ std::string Described(const ListingLine& line) {
     std::string text = std::to_string(line.number) + " ";
     switch (line.kind) {
         case LineKind::Empty:
-            return text + "empty";
+            return text + "empty" +
+                   (line.emptyLines > 1 ? " x" + std::to_string(line.emptyLines) : "");
         case LineKind::Message:
             return text + "message [" + line.text + "]";
         case LineKind::Data:
@@ -104,6 +105,10 @@ TEST(ListingReader, LinesBecomeRecords) {
          "\r\n",
          {"1 empty", "2 data 2000 D_2000 1 [$41]",
           "3 data 2001  8 [$00,  $01,  $02,  $03,  $04,  $05,  $06,  $FF]", "4 empty"}},
+        {"a run of empty lines is one record that counts them",
+         "\r\n\n\r\n1000            NOP\r\n\r\n1001            NOP\n\n\n",
+         {"1 empty x3", "4 instruction 1000  [NOP  ] none", "5 empty",
+          "6 instruction 1001  [NOP  ] none", "7 empty x2"}},
         {"LF line ends, trailing blanks gone, no end after the last line",
          "1000            NOP\n1001            JMP     L_1000\n1004   S_1004   RTS",
          {"1 instruction 1000  [NOP  ] none", "2 instruction 1001  [JMP  ] address L_1000 =1000",

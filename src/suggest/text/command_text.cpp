@@ -33,7 +33,7 @@ bool TextAfter(const std::string& bytes, std::size_t at) {
 
 }  // namespace
 
-CommandText SplitCommandText(const std::string& bytes) {
+CommandText SplitCommandText(const std::string& bytes, std::size_t mostLines) {
     CommandText text;
     TextIn in;
     OpenTextInMemory(in, bytes);
@@ -49,6 +49,9 @@ CommandText SplitCommandText(const std::string& bytes) {
             text.cutLines.push_back(text.lines.size());
         }
         from = Taken(in, bytes.size());
+        if (text.lines.size() > mostLines) {
+            return text;
+        }
     }
     // The reader stopped at the end or in front of a Ctrl-Z, which stands
     // in the last line read or on a line of its own.

@@ -16,6 +16,9 @@ struct CommandText {
     std::size_t ctrlZLine = 0;          // the line at whose Ctrl-Z text is left out, or 0
 };
 
-CommandText SplitCommandText(const std::string& bytes);
+// Stops after `mostLines` + 1 lines, so that a text of countless empty lines
+// costs no more than that; more lines than `mostLines` is a text too long.
+CommandText SplitCommandText(const std::string& bytes,
+                             std::size_t mostLines = static_cast<std::size_t>(-1));
 
 }  // namespace dadaze::suggest
