@@ -160,7 +160,9 @@ void ReportLeftOut(TextOut& err, const std::string& name, const RoundsResult& ro
         if (!left.empty()) {
             Put(err, "dadaze-suggest: " + name + ": dadaze takes at most " + std::to_string(limit) +
                          " " + directive + " addresses, so " + std::to_string(left.size()) +
-                         " more " + directive + " suggestions are left out.\n");
+                         " more " + directive +
+                         (left.size() == 1 ? " suggestion is" : " suggestions are") +
+                         " left out.\n");
         }
     };
     report(rounds.leftOutCode, "CODE", kCodeListLimit);
