@@ -452,7 +452,7 @@ TEST(SuggestMessages, SuggestionsLeftOutOfAFullList) {
     EXPECT_EQ(r.out, input);
     EXPECT_EQ(r.err,
               "dadaze-suggest: C.CMD: dadaze takes at most 2000 SUBR addresses, so 1 more SUBR "
-              "suggestions are left out.\n"
+              "suggestion is left out.\n"
               "dadaze-suggest: C.CMD: no suggestions: 12 of 22 loaded bytes traced as code\n");
     EXPECT_EQ(r.status, 0);
 }
