@@ -25,6 +25,9 @@ struct OutputGuard {
     // How a companion's refusal names the output ("standard output"); empty
     // for dadaze's listing, which is refused as a file that cannot be opened.
     std::string what;
+    // Opened by whoever started the run (standard output): when empty, it may
+    // have been emptied by that opening, and the refusal says so.
+    bool openedByCaller = false;
     OutputGuard* next = nullptr;  // a further output of the run, guarded alike
 };
 

@@ -370,7 +370,12 @@ TEST(FaultInjection, NoSystemCallFailureLosesDataOrEndsBadly) {
 struct CompanionScenario {
     std::string name;
     FaultJob job;
+    // The notes file that --notes names, one of job.files with the older
+    // notes that it holds before the run; empty: none.
+    std::string notes;
 };
+
+constexpr const char* kOlderNotes = "NAME FE00 START   notes of an earlier run\n";
 
 std::vector<CompanionScenario> CompanionScenarios() {
     const std::string rom = ReadFile(kExamples + "/monitor.bin");
@@ -380,14 +385,27 @@ std::vector<CompanionScenario> CompanionScenarios() {
           {},
           {"rom.cmd"},
           {},
-          FaultProgram::Suggest}},
+          FaultProgram::Suggest},
+         ""},
+        // The notes file is open from the start of the run: whatever fails,
+        // it holds the older notes, none, or the whole new ones.
+        {"dadaze-suggest --notes on the example, over an older notes file",
+         {{{"rom.cmd", "LOAD monitor.bin FE00\r\n"},
+           {"monitor.bin", rom},
+           {"rom.notes", kOlderNotes}},
+          {},
+          {"--notes", "rom.notes", "rom.cmd"},
+          {},
+          FaultProgram::Suggest},
+         "rom.notes"},
         {"dadaze-crasm on the example's listing and notes",
          {{{"monitor.lst", ReadFile(kExamples + "/monitor.lst")},
            {"monitor.notes", ReadFile(kExamples + "/monitor.notes")}},
           {},
           {"monitor.lst", "monitor.notes"},
           {},
-          FaultProgram::Crasm}},
+          FaultProgram::Crasm},
+         ""},
     };
 }
 
@@ -422,7 +440,8 @@ std::optional<CompanionStop> FindCompanionStop(const std::string& err, FaultProg
     if (StartsWith(line, "dadaze-suggest: cannot open ")) {
         return CompanionStop{last, 3};
     }
-    if (StartsWith(line, "dadaze-suggest: standard output ")) {
+    if (StartsWith(line, "dadaze-suggest: standard output ") ||
+        StartsWith(line, "dadaze-suggest: the notes file ")) {
         return CompanionStop{last, 4};
     }
     // dadaze's own stops of the loader, as LF lines.
@@ -449,11 +468,22 @@ std::string JudgeCompanion(const CompanionScenario& scenario, const Injection& i
         return "killed (a signal, or the time limit)";
     }
     for (const auto& [name, bytes] : scenario.job.files) {
-        if (run.files.at(name) != bytes) {
+        if (name != scenario.notes && run.files.at(name) != bytes) {
             return "changed the input " + name;
         }
     }
-    if (run.out == clean.out && run.err == clean.err && run.status == clean.status) {
+    const bool asClean = run.out == clean.out && run.err == clean.err && run.status == clean.status;
+    if (!scenario.notes.empty()) {
+        const std::optional<std::string>& notes = run.files.at(scenario.notes);
+        const bool cleanNotes = notes == clean.files.at(scenario.notes);
+        if (asClean && !cleanNotes) {
+            return "a run that ended as a clean one left other notes";
+        }
+        if (!cleanNotes && notes != kOlderNotes && notes != "") {
+            return "the notes file holds neither the older notes, nor none, nor the new ones";
+        }
+    }
+    if (asClean) {
         return "";
     }
     if (IsRetryable(injection)) {
@@ -497,6 +527,10 @@ TEST(FaultInjection, TheCompanionsLoseNoDataAndEndAsDocumented) {
         ASSERT_FALSE(clean.killed);
         ASSERT_EQ(clean.status, 0);
         ASSERT_FALSE(clean.out.empty());
+        if (!scenario.notes.empty()) {
+            ASSERT_NE(clean.files.at(scenario.notes), kOlderNotes);
+            ASSERT_NE(clean.files.at(scenario.notes), "");
+        }
         const std::vector<Injection> injections = InjectionsFor(scenario.job);
         ASSERT_FALSE(injections.empty());
         std::vector<FaultJob> jobs;
