@@ -6,7 +6,8 @@
 // only then is it certain that no input is still to come. An image that
 // could not be told apart from it (a look-up failed) keeps it from being
 // emptied at all, should it hold anything. The companions guard their
-// standard output the same way, but never empty it: it is the shell's.
+// standard output the same way, but never empty it: it is the shell's;
+// dadaze-suggest's notes file is guarded alike, chained after it.
 
 #include <string>
 
