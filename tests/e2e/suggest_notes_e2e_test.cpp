@@ -174,7 +174,6 @@ TEST(SuggestNotes, EveryFixtureReassemblesWithItsNotes) {
 // whatever name, path or link leads there: the run stops with status 4 and
 // every file stays as it was.
 TEST(SuggestNotes, NotesFileThatIsAnInputIsRefusedAndNothingWritten) {
-    DADAZE_POSIX_SUGGEST_ONLY("symbolic and hard links and a file as standard output");
     struct Case {
         const char* notes;
         const char* message;
@@ -192,6 +191,9 @@ TEST(SuggestNotes, NotesFileThatIsAnInputIsRefusedAndNothingWritten) {
     const std::string image = Bytes({0x01, 0x39});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notes);
+        if (c.toOutput && TestingWindowsSuggest()) {
+            continue;  // standard output opened as a POSIX shell opens it
+        }
         TempDir dir;
         WriteFile(dir / "C.CMD", commands);
         WriteFile(dir / "t.bin", image);
