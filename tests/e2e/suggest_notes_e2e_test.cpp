@@ -185,9 +185,13 @@ TEST(SuggestNotes, NotesFileThatIsAnInputIsRefusedAndNothingWritten) {
         {"LINK.CMD", "the notes file LINK.CMD is C.CMD, one of the inputs", false},
         {"t.bin", "the notes file t.bin is T.BIN, one of the inputs", false},
         {"HARD.BIN", "the notes file HARD.BIN is T.BIN, one of the inputs", false},
+        // Created by the run, empty, and then named by a LOAD line: no
+        // shell emptied it, so the message says nothing of one.
+        {"NEW.BIN", "the notes file NEW.BIN is NEW.BIN, one of the inputs", false},
         {"OUT.CMD", "standard output and the notes file OUT.CMD are the same file", true},
     };
-    const std::string commands = "* a routine at F000\r\nLOAD T.BIN F000\r\nCODE F000\r\n";
+    const std::string commands =
+        "* a routine at F000\r\nLOAD T.BIN F000\r\nLOAD NEW.BIN F100\r\nCODE F000\r\n";
     const std::string image = Bytes({0x01, 0x39});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notes);
