@@ -1,76 +1,55 @@
-// The notes file's name checked against the run's inputs, and the file written.
+// The notes file created and guarded at the start, and written at the end.
 
 #include "suggest/notes_file.h"
 
 #include <cerrno>
-#include <optional>
 
-#include "commandfile/command_reader.h"
-#include "commandfile/directives.h"
-#include "support/dos_names.h"
 #include "support/file_identity.h"
+#include "support/output_guard.h"
 #include "support/run_files.h"
 #include "support/run_stop.h"
-#include "support/same_file.h"
 #include "support/system_io.h"
 #include "support/whole_file.h"
 
 namespace dadaze::suggest {
 
-namespace {
-
-// The image that a LOAD line names, found as the loader finds it.
-std::optional<std::string> ImageOf(const std::string& line) {
-    std::size_t position = 0;
-    if (KeyLetter(NextToken(line, position)) != 'L') {
-        return std::nullopt;
-    }
-    const std::string name = NextToken(line, position);
-    return name.empty() ? std::nullopt : FindDosName(name);
-}
-
-}  // namespace
-
-std::string NotesFileClash(const std::string& notes, const std::string& commandName,
-                           const CommandText& text) {
-    if (NamesSameFile(notes, commandName)) {
-        return "the notes file " + notes + " is the command file";
-    }
-    for (const std::string& line : text.lines) {
-        const std::optional<std::string> image = ImageOf(line);
-        if (image && NamesSameFile(notes, *image)) {
-            std::string clash = "the notes file " + notes;
-            clash.append(" is the image that the line \"").append(line).append("\" loads");
-            return clash;
-        }
-    }
-    if (NameLeadsToOpen(notes, StandardOutputHandle())) {
-        return "the notes file " + notes + " is standard output's file";
-    }
-    return "";
-}
-
-void WriteNotesFile(const std::string& name, std::string_view text) {
+void OpenNotesFile(const std::string& name, OutputGuard& standardOutput, OutputGuard& guard) {
+    // An existing file is left as it is until the run knows that it is none
+    // of the inputs, as dadaze does with its listing.
     const int fd = CreateListingFile(name);
     if (fd < 0) {
         StopOnSystemError(errno, "creating " + name);
     }
+    if (!ArmOutputGuard(guard, fd, name)) {
+        StopOnSystemError(errno, "identifying " + name);
+    }
+    guard.what = "the notes file " + name;
+    if (guard.active && standardOutput.active &&
+        SameFile(guard.identity, standardOutput.identity)) {
+        StopRun(kExitNoListing, "standard output and the notes file " + name +
+                                    " are the same file: nothing is written");
+    }
+    standardOutput.next = &guard;
+}
+
+void WriteNotesFile(OutputGuard& guard, std::string_view text) {
     // A device or a pipe is written to, never emptied.
-    FileIdentity identity;
-    const bool regular = IdentityOfOpen(fd, identity) && identity.regular;
-    int error = !regular || EmptyFile(fd) ? 0 : errno;
+    const bool regular = guard.identity.regular;
+    int error = !regular || EmptyFile(guard.fd) ? 0 : errno;
     if (error == 0) {
-        error = WriteAll(fd, text);
+        error = WriteAll(guard.fd, text);
         if (error != 0 && regular) {
             // Half a notes file would say less than it seems to: none at all.
-            static_cast<void>(EmptyFile(fd));
+            static_cast<void>(EmptyFile(guard.fd));
         }
     }
-    if (CloseFile(fd) != 0 && error == 0) {
+    if (CloseFile(guard.fd) != 0 && error == 0) {
         error = errno;
     }
+    guard.fd = -1;
+    guard.active = false;
     if (error != 0) {
-        StopOnSystemError(error, "writing " + name);
+        StopOnSystemError(error, "writing " + guard.name);
     }
 }
 

@@ -1,22 +1,25 @@
 #pragma once
-// The notes file that --notes names: refused when it would be one of the
-// run's inputs or standard output's file, and otherwise written whole once
-// its text is complete.
+// The notes file that --notes names: open from the start of the run as a
+// guarded output beside standard output, so that it is never one of the
+// run's inputs, and written whole once its text is complete.
 
 #include <string>
 #include <string_view>
 
-#include "suggest/text/command_text.h"
+namespace dadaze {
+struct OutputGuard;
+}  // namespace dadaze
 
 namespace dadaze::suggest {
 
-// Why the notes file may not be written, or "": the name leads to the
-// command file, to an image that a LOAD line names, or to standard output's file.
-std::string NotesFileClash(const std::string& notes, const std::string& commandName,
-                           const CommandText& text);
-// Writes `text` to the named file, replacing what it held. A failure stops
-// the run with the system's error number and leaves no part of the text
-// in the file.
-void WriteNotesFile(const std::string& name, std::string_view text);
+// Creates the named file without emptying it and arms `guard` on it, chained
+// after `standardOutput`'s guard. A failure to create or identify it stops
+// the run with the system's error number; standard output onto the same
+// file stops it with status 4.
+void OpenNotesFile(const std::string& name, OutputGuard& standardOutput, OutputGuard& guard);
+// Replaces what the notes file open under `guard` held with `text` and
+// closes it. A failure stops the run with the system's error number and
+// leaves no part of the text in the file.
+void WriteNotesFile(OutputGuard& guard, std::string_view text);
 
 }  // namespace dadaze::suggest

@@ -55,12 +55,11 @@ constexpr std::string_view kMostCommandLinesText = "more than 65,536 lines";
                 ", more than dadaze-suggest reads of a command file: nothing is written");
 }
 
-// The whole command file, or false when it cannot be opened (the message is
-// written); a failed read stops the run, and so does standard output when it
-// leads to the file.
-bool ReadCommandFileText(const std::string& name, std::string& bytes, OutputGuard& guard,
-                         TextOut& err) {
-    FileIdentity identity;
+// The whole command file and its identity, or false when it cannot be opened
+// (the message is written); a failed read stops the run, and so does
+// standard output when it leads to the file.
+bool ReadCommandFileText(const std::string& name, std::string& bytes, FileIdentity& identity,
+                         OutputGuard& guard, TextOut& err) {
     const WholeRead read = ReadWholeFile(name, bytes, kLongestCommandFile, &identity);
     if (read.notOpened) {
         Put(err, "dadaze-suggest: cannot open " + name + ": " + ErrorText(read.error) + "\n");
@@ -249,6 +248,7 @@ void ArmStandardOutputGuard(OutputGuard& guard) {
         guard.active = false;
     }
     guard.what = "standard output";
+    guard.openedByCaller = true;
 }
 
 int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut& err) {
@@ -263,22 +263,23 @@ int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut&
     OutputGuard guard;
     ArmStandardOutputGuard(guard);
     std::string bytes;
-    if (!ReadCommandFileText(name, bytes, guard, err)) {
+    FileIdentity commandIdentity;
+    if (!ReadCommandFileText(name, bytes, commandIdentity, guard, err)) {
         return kExitNoCommandFile;
     }
     const CommandText text = SplitCommandText(bytes, kMostCommandLines);
     if (text.lines.size() > kMostCommandLines) {
         StopTooLong(name, kMostCommandLinesText);
     }
+    // The notes file is created once the command file is known to be one
+    // that the run reads, and before anything is written.
+    OutputGuard notesGuard;
+    if (!options.notes.empty()) {
+        OpenNotesFile(options.notes, guard, notesGuard);
+        GuardInputIdentity(&notesGuard, commandIdentity, name);
+    }
     if (name[0] == SwitchCharacter()) {
         DiagnoseDashName(err, name);
-    }
-    if (!options.notes.empty()) {
-        const std::string clash = NotesFileClash(options.notes, name, text);
-        if (!clash.empty()) {
-            Put(err, "dadaze-suggest: " + clash + "; nothing is written\n");
-            return kExitUsage;
-        }
     }
     DiagnoseLostText(err, name, text);
 
@@ -287,6 +288,7 @@ int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut&
     ws->outputGuard = &guard;
     ProcessLines(*ws, text, *console, err);
     ConfirmOutput(guard);
+    ConfirmOutput(notesGuard);
     ws->outputGuard = nullptr;
     DiagnoseLines(err, name, text);
     RunAnalysis(*ws);
@@ -313,7 +315,7 @@ int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut&
     const ImageEndVectors* const vectorLines = tookVectors ? &vectors : nullptr;
     WriteCommandFile(out, text, vectorLines, rounds.accepted);
     if (!options.notes.empty()) {
-        WriteNotesFile(options.notes, NotesText(*ws, name, vectorLines, rounds.accepted));
+        WriteNotesFile(notesGuard, NotesText(*ws, name, vectorLines, rounds.accepted));
     }
     DiagnoseUnloadedCalls(err, name, *ws);
     ReportLeftOut(err, name, rounds);

@@ -25,7 +25,8 @@ void ArmStandardOutputGuard(OutputGuard& guard);
 // to write CR LF as LF); the caller flushes both.
 // Gives 0, 1 for a wrong call (the usage on `err`), 2 when the command file
 // had errors, 3 when it cannot be opened; a platform failure, a command file
-// longer than it reads, or standard output onto an input throws RunStop.
+// longer than it reads, or an output (standard output, the notes file) onto
+// an input throws RunStop.
 int RunSuggest(const std::vector<std::string>& arguments, TextOut& out, TextOut& err);
 
 }  // namespace dadaze::suggest

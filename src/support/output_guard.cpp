@@ -16,7 +16,7 @@ namespace {
     // An output that is empty and an input at once was emptied by whoever
     // opened it for writing, before the run began: say so, or the user is
     // left wondering where the file went.
-    const std::string emptied = guard.identity.size == 0
+    const std::string emptied = guard.openedByCaller && guard.identity.size == 0
                                     ? ", which is empty now (a shell's > empties the file"
                                       " before the program starts)"
                                     : "";

@@ -6,7 +6,8 @@
 // only then is it certain that no input is still to come. An image that
 // could not be told apart from it (a look-up failed) keeps it from being
 // emptied at all, should it hold anything. The companions guard their
-// standard output the same way, but never empty it: it is the shell's.
+// standard output the same way, but never empty it: it is the shell's;
+// dadaze-suggest's notes file is guarded alike, chained after it.
 
 #include <string>
 
@@ -25,6 +26,9 @@ struct OutputGuard {
     // How a companion's refusal names the output ("standard output"); empty
     // for dadaze's listing, which is refused as a file that cannot be opened.
     std::string what;
+    // Opened by whoever started the run (standard output): when empty, it may
+    // have been emptied by that opening, and the refusal says so.
+    bool openedByCaller = false;
     OutputGuard* next = nullptr;  // a further output of the run, guarded alike
 };
 

@@ -13,7 +13,7 @@
 namespace dadaze {
 
 // dadaze's exit statuses; dadaze-suggest ends with the first five alike (4: its
-// standard output leads to one of its inputs).
+// standard output or its notes file leads to one of its inputs).
 inline constexpr int kExitClean = 0;
 inline constexpr int kExitUsage = 1;
 inline constexpr int kExitSourceErrors = 2;

@@ -189,13 +189,14 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 // The console without the lines that report an image as missing: a failed
 // look-up or size query of an image is reported so, and the run goes on.
-std::string WithoutMissingImages(const std::string& out) {
+// The companions' standard error ends its lines with LF alone.
+std::string WithoutMissingImages(const std::string& out, const std::string& lineEnd = "\r\n") {
     const std::string missing = " Error - File missing or empty : ";
     std::string kept;
     std::size_t at = 0;
     while (at < out.size()) {
-        const std::size_t end = out.find("\r\n", at);
-        const std::size_t next = end == std::string::npos ? out.size() : end + 2;
+        const std::size_t end = out.find(lineEnd, at);
+        const std::size_t next = end == std::string::npos ? out.size() : end + lineEnd.size();
         if (out.compare(at, missing.size(), missing) != 0) {
             kept.append(out, at, next - at);
         }
@@ -370,7 +371,12 @@ TEST(FaultInjection, NoSystemCallFailureLosesDataOrEndsBadly) {
 struct CompanionScenario {
     std::string name;
     FaultJob job;
+    // The notes file that --notes names, one of job.files with the older
+    // notes that it holds before the run; empty: none.
+    std::string notes;
 };
+
+constexpr const char* kOlderNotes = "NAME FE00 START   notes of an earlier run\n";
 
 std::vector<CompanionScenario> CompanionScenarios() {
     const std::string rom = ReadFile(kExamples + "/monitor.bin");
@@ -380,14 +386,27 @@ std::vector<CompanionScenario> CompanionScenarios() {
           {},
           {"rom.cmd"},
           {},
-          FaultProgram::Suggest}},
+          FaultProgram::Suggest},
+         ""},
+        // The notes file is open from the start of the run: whatever fails,
+        // it holds the older notes, none, or the whole new ones.
+        {"dadaze-suggest --notes on the example, over an older notes file",
+         {{{"rom.cmd", "LOAD monitor.bin FE00\r\n"},
+           {"monitor.bin", rom},
+           {"rom.notes", kOlderNotes}},
+          {},
+          {"--notes", "rom.notes", "rom.cmd"},
+          {},
+          FaultProgram::Suggest},
+         "rom.notes"},
         {"dadaze-crasm on the example's listing and notes",
          {{{"monitor.lst", ReadFile(kExamples + "/monitor.lst")},
            {"monitor.notes", ReadFile(kExamples + "/monitor.notes")}},
           {},
           {"monitor.lst", "monitor.notes"},
           {},
-          FaultProgram::Crasm}},
+          FaultProgram::Crasm},
+         ""},
     };
 }
 
@@ -422,7 +441,8 @@ std::optional<CompanionStop> FindCompanionStop(const std::string& err, FaultProg
     if (StartsWith(line, "dadaze-suggest: cannot open ")) {
         return CompanionStop{last, 3};
     }
-    if (StartsWith(line, "dadaze-suggest: standard output ")) {
+    if (StartsWith(line, "dadaze-suggest: standard output ") ||
+        StartsWith(line, "dadaze-suggest: the notes file ")) {
         return CompanionStop{last, 4};
     }
     // dadaze's own stops of the loader, as LF lines.
@@ -443,17 +463,38 @@ std::optional<CompanionStop> FindCompanionStop(const std::string& err, FaultProg
     return std::nullopt;
 }
 
+// The comment lines that open a notes file.
+std::string NotesHeader(const std::string& notes) {
+    std::size_t end = 0;
+    while (notes.compare(end, 2, "* ") == 0 && notes.find('\n', end) != std::string::npos) {
+        end = notes.find('\n', end) + 1;
+    }
+    return notes.substr(0, end);
+}
+
 std::string JudgeCompanion(const CompanionScenario& scenario, const Injection& injection,
                            const FaultOutcome& clean, const FaultOutcome& run) {
     if (run.killed) {
         return "killed (a signal, or the time limit)";
     }
     for (const auto& [name, bytes] : scenario.job.files) {
-        if (run.files.at(name) != bytes) {
+        if (name != scenario.notes && run.files.at(name) != bytes) {
             return "changed the input " + name;
         }
     }
-    if (run.out == clean.out && run.err == clean.err && run.status == clean.status) {
+    const bool asClean = run.out == clean.out && run.err == clean.err && run.status == clean.status;
+    if (!scenario.notes.empty()) {
+        const std::optional<std::string>& notes = run.files.at(scenario.notes);
+        const bool cleanNotes = notes == clean.files.at(scenario.notes);
+        if (asClean && !cleanNotes) {
+            return "a run that ended as a clean one left other notes";
+        }
+        if (!cleanNotes && notes != kOlderNotes && notes != "" &&
+            notes != NotesHeader(*clean.files.at(scenario.notes))) {
+            return "the notes file holds neither the older notes, nor none, nor the new ones";
+        }
+    }
+    if (asClean) {
         return "";
     }
     if (IsRetryable(injection)) {
@@ -465,17 +506,24 @@ std::string JudgeCompanion(const CompanionScenario& scenario, const Injection& i
     if (!StartsWith(clean.out, run.out)) {
         return "standard output is not a prefix of the clean output";
     }
-    // An image whose look-up failed is missing: the run goes on without it.
+    // An image whose look-up failed is missing: the run goes on without it,
+    // and its notes are those of a run that loads nothing, the header alone.
     if (scenario.job.program == FaultProgram::Suggest && run.status == 2 &&
         run.err.find(" Error - File missing or empty : ") != std::string::npos &&
         EndsWith(run.err, "loaded bytes traced as code\n")) {
+        if (!scenario.notes.empty() &&
+            run.files.at(scenario.notes) != NotesHeader(*clean.files.at(scenario.notes))) {
+            return "a run that loaded nothing left other notes than the header";
+        }
         return "";
     }
     const std::optional<CompanionStop> stop = FindCompanionStop(run.err, scenario.job.program);
     if (!stop) {
         return "no stop message at the end of standard error";
     }
-    if (!StartsWith(clean.err, run.err.substr(0, stop->start))) {
+    // The image that a failed look-up hides is reported missing before an
+    // output that it might be is refused.
+    if (!StartsWith(clean.err, WithoutMissingImages(run.err.substr(0, stop->start), "\n"))) {
         return "what standard error held before the stop is not a prefix of the clean one";
     }
     if (stop->status != run.status) {
@@ -497,6 +545,10 @@ TEST(FaultInjection, TheCompanionsLoseNoDataAndEndAsDocumented) {
         ASSERT_FALSE(clean.killed);
         ASSERT_EQ(clean.status, 0);
         ASSERT_FALSE(clean.out.empty());
+        if (!scenario.notes.empty()) {
+            ASSERT_NE(clean.files.at(scenario.notes), kOlderNotes);
+            ASSERT_NE(clean.files.at(scenario.notes), "");
+        }
         const std::vector<Injection> injections = InjectionsFor(scenario.job);
         ASSERT_FALSE(injections.empty());
         std::vector<FaultJob> jobs;

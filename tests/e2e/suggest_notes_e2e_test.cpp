@@ -3,8 +3,8 @@
 // expected, the command file and the messages are those of a run without
 // it, and dadaze-crasm, given the listing of the written command file and
 // those notes, writes a source that crasm assembles to the image's bytes. A
-// notes file that would be one of the run's inputs or standard output's
-// file is refused, and nothing is written.
+// notes file that is one of the run's inputs or standard output's file is
+// refused, and nothing is written.
 //
 // DADAZE_WRITE_EXPECTED=1 writes the fixtures' expected notes files from
 // what a run gives instead of comparing them, as for their command files.
@@ -170,39 +170,48 @@ TEST(SuggestNotes, EveryFixtureReassemblesWithItsNotes) {
     }
 }
 
-// The notes file may be none of the files that the run reads or writes.
+// The notes file may be none of the files that the run reads or writes,
+// whatever name, path or link leads there: the run stops with status 4 and
+// every file stays as it was.
 TEST(SuggestNotes, NotesFileThatIsAnInputIsRefusedAndNothingWritten) {
-    DADAZE_POSIX_SUGGEST_ONLY("symbolic links and a file as standard output");
     struct Case {
         const char* notes;
-        const char* clash;
+        const char* message;
         bool toOutput;  // standard output goes to OUT.CMD
     };
     const Case cases[] = {
-        {"C.CMD", "is the command file", false},
-        {"./sub/../C.CMD", "is the command file", false},
-        {"LINK.CMD", "is the command file", false},
-        {"t.bin", "is the image that the line \"LOAD T.BIN F000\" loads", false},
-        {"OUT.CMD", "is standard output's file", true},
+        {"C.CMD", "the notes file C.CMD is C.CMD, one of the inputs", false},
+        {"./sub/../C.CMD", "the notes file ./sub/../C.CMD is C.CMD, one of the inputs", false},
+        {"LINK.CMD", "the notes file LINK.CMD is C.CMD, one of the inputs", false},
+        {"t.bin", "the notes file t.bin is T.BIN, one of the inputs", false},
+        {"HARD.BIN", "the notes file HARD.BIN is T.BIN, one of the inputs", false},
+        // Created by the run, empty, and then named by a LOAD line: no
+        // shell emptied it, so the message says nothing of one.
+        {"NEW.BIN", "the notes file NEW.BIN is NEW.BIN, one of the inputs", false},
+        {"OUT.CMD", "standard output and the notes file OUT.CMD are the same file", true},
     };
-    const std::string commands = "* a routine at F000\r\nLOAD T.BIN F000\r\nCODE F000\r\n";
+    const std::string commands =
+        "* a routine at F000\r\nLOAD T.BIN F000\r\nLOAD NEW.BIN F100\r\nCODE F000\r\n";
     const std::string image = Bytes({0x01, 0x39});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notes);
+        if (c.toOutput && TestingWindowsSuggest()) {
+            continue;  // standard output opened as a POSIX shell opens it
+        }
         TempDir dir;
         WriteFile(dir / "C.CMD", commands);
         WriteFile(dir / "t.bin", image);
         WriteFile(dir / "OUT.CMD", "before\n");
         ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
         ASSERT_EQ(::symlink("C.CMD", (dir / "LINK.CMD").c_str()), 0);
+        ASSERT_EQ(::link((dir / "t.bin").c_str(), (dir / "HARD.BIN").c_str()), 0);
         RunOptions options;
         if (c.toOutput) {
             options.standardOutput = dir / "OUT.CMD";
         }
         const RunResult r = RunSuggestBinary(dir.path, {"--notes", c.notes, "C.CMD"}, options);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, std::string("dadaze-suggest: the notes file ") + c.notes + " " + c.clash +
-                             "; nothing is written\n");
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, std::string("dadaze-suggest: ") + c.message + ": nothing is written\n");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(ReadFile(dir / "C.CMD"), commands);
         EXPECT_EQ(ReadFile(dir / "t.bin"), image);
@@ -252,11 +261,14 @@ TEST(SuggestNotes, NotesFileThatCannotBeWrittenStopsTheRun) {
     TempDir dir;
     WriteFile(dir / "C.CMD", "LOAD T.BIN F000\r\nCODE F000\r\n");
     WriteFile(dir / "T.BIN", Bytes({0x01, 0x39}));
+    // A notes file that cannot be created stops the run before anything is
+    // written, with the system's error number.
     const RunResult missing = RunSuggestBinary(dir.path, {"--notes", "NO/N.NOTES", "C.CMD"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.err.find("dadaze-suggest: Run-time error 2 : creating NO/N.NOTES"),
-              std::string::npos)
-        << missing.err;
+    EXPECT_EQ(
+        missing.err,
+        "dadaze-suggest: Run-time error 2 : creating NO/N.NOTES (No such file or directory)\n");
+    EXPECT_EQ(missing.out, "");
     EXPECT_FALSE(FileExists(dir / "NO"));
     const RunResult full = RunSuggestBinary(dir.path, {"--notes", "/dev/full", "C.CMD"});
     EXPECT_EQ(full.status, 101);
