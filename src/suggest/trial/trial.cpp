@@ -10,6 +10,7 @@
 #include "analysis/tracer.h"
 #include "suggest/facts/flag_effects.h"
 #include "suggest/facts/inline_routines.h"
+#include "suggest/trial/trial_checks.h"
 #include "suggest/trial/trial_seals.h"
 #include "support/hex.h"
 #include "support/text_stream.h"
@@ -79,52 +80,6 @@ AddressState BaselineAt(const TrialBench& bench, std::uint16_t address) {
     return bench.baseline[address];
 }
 
-bool BaselineTraced(const TrialBench& bench, std::uint16_t address) {
-    return IsTraced(BaselineAt(bench, address));
-}
-
-// A traced instruction of the baseline that a candidate may not overlap.
-// Doubtful ones do not count: they are the trace's walk into data, which
-// the real code under them overlaps as a matter of course.
-bool Blocks(const TrialBench& bench, std::uint16_t start) {
-    return !bench.facts->doubtful[start] && !IsSkipOpcode(ByteAt(*bench.ws, start));
-}
-
-// A byte that no sound traced instruction reads as data or starts at; the
-// trace's walk into data names bytes as data at random.
-bool Untouched(const TrialBench& bench, std::uint16_t address) {
-    const AddressState state = BaselineAt(bench, address);
-    return state == AddressState::Loaded ||
-           (state == AddressState::DataRef && !bench.facts->dataUsed[address]);
-}
-
-bool StartsInsideTraced(const TrialBench& bench, std::uint16_t address) {
-    const std::uint8_t back = bench.facts->inside[address];
-    return back != 0 && Blocks(bench, static_cast<std::uint16_t>(address - back));
-}
-
-// Whether a byte of the new instruction at `ins` is the start of another
-// traced instruction that it may not overlap.
-bool OverlapsTraced(const TrialBench& bench, const Instruction& ins) {
-    if (IsSkipOpcode(ins.opcode)) {
-        return false;
-    }
-    for (int k = 1; k < ins.length; ++k) {
-        const auto operand = static_cast<std::uint16_t>(ins.address + k);
-        const bool doubtful = BaselineTraced(bench, operand) && bench.facts->doubtful[operand];
-        if (IsTraced(StateAt(*bench.ws, operand)) && !doubtful) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool IsFill(const Workspace& ws, const Instruction& ins) {
-    return ins.length == 3 &&
-           ByteAt(ws, static_cast<std::uint16_t>(ins.address + 1)) == ins.opcode &&
-           ByteAt(ws, static_cast<std::uint16_t>(ins.address + 2)) == ins.opcode;
-}
-
 // Whether what follows the call may be inline data, which the trial's
 // seals then pass over: the routine is not traced yet, or it takes such data.
 bool MayTakeInlineData(TrialBench& bench, const Instruction& call) {
@@ -179,6 +134,7 @@ struct Judge {
     // one instruction repeated (INS eight times, "11111111") are code.
     int textRunFirst = -1;
     bool textRunWordy = false;
+    std::vector<std::uint16_t>* oddAt = nullptr;  // where the rare instructions are
 };
 
 bool Fail(Judge& judge, std::uint16_t at) {
@@ -194,8 +150,7 @@ bool LandsOnCode(Judge& judge, std::uint16_t address) {
     if (!IsTraced(StateAt(*bench.ws, address)) || bench.sealed[address]) {
         return false;
     }
-    const bool walk =
-        BaselineTraced(bench, address) && bench.facts->walked[address] && !judge.besideDoubtful;
+    const bool walk = MeetsWalk(bench, address, judge.besideDoubtful);
     judge.result.metWalk = judge.result.metWalk || walk;
     return !walk;
 }
@@ -299,6 +254,7 @@ bool JudgeInstruction(Judge& judge, std::uint16_t a) {
         ++r.odd;
         const int from = static_cast<std::uint16_t>(a - judge.start);
         r.oddNearStart += from < kNearStart ? 1 : 0;
+        judge.oddAt->push_back(a);
     }
     const StackEffect stack = StackEffectOf(ins.opcode);
     r.returns = r.returns || stack == StackEffect::Return;
@@ -336,8 +292,9 @@ void RestorePages(TrialBench& bench, const std::vector<std::size_t>& pages) {
 // calls, all of them, for the seals of the next pass.
 TrialResult JudgeTrial(TrialBench& bench, std::uint16_t start,
                        const std::vector<std::size_t>& pages, bool besideDoubtful,
-                       std::vector<std::uint16_t>& calls) {
+                       std::vector<std::uint16_t>& calls, std::vector<std::uint16_t>& oddAt) {
     Judge judge{bench, besideDoubtful, start, {}};
+    judge.oddAt = &oddAt;
     judge.result.plausible = true;
     for (const std::size_t page : pages) {
         for (std::size_t k = 0; k < kPageSize; ++k) {
@@ -370,36 +327,118 @@ bool OpensWithText(const Workspace& ws, std::uint16_t start) {
     return text >= kTextWindow - 1;
 }
 
-TrialResult RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
-    TrialResult rejected;
+// What a trial says of its start alone.
+void JudgeStart(const Workspace& ws, std::uint16_t start, TrialResult& result) {
+    result.opensWithText = OpensWithText(ws, start);
+    result.testsFlagsFirst = ReadsFlags(DecodeAt(ws, start));
+}
+
+// Whether the candidate is turned away before a trace is made: not a loaded
+// byte untouched by the trace, no whole instruction, or data to the quick look.
+bool Rejected(TrialBench& bench, std::uint16_t address, bool besideDoubtful,
+              TrialResult& rejected) {
+    rejected = {};
     rejected.failedAt = address;
-    if (BaselineAt(bench, address) != AddressState::Loaded ||
-        !IsValidInstruction(*bench.ws, address) ||
-        QuickReject(bench, address, besideDoubtful, rejected.metWalk)) {
-        return rejected;
-    }
-    std::vector<Seal> seals;
+    return BaselineAt(bench, address) != AddressState::Loaded ||
+           !IsValidInstruction(*bench.ws, address) ||
+           QuickReject(bench, address, besideDoubtful, rejected.metWalk);
+}
+
+// A trial traced in the copy: whether it took one pass, without seals (its
+// result then holds for every start of its group), and where the rare
+// instructions it judged are.
+struct Traced {
     TrialResult result;
+    bool onePass = false;
+    std::vector<std::uint16_t> oddAt;
+};
+
+Traced RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
+    std::vector<Seal> seals;
+    Traced traced;
     for (int pass = 0; pass <= kSealPasses; ++pass) {
         MarkJumpTarget(*bench.ws, address);
         FlushTextOut(*bench.console);
         bench.warnings.clear();
         const std::vector<std::size_t> pages = ChangedPages(bench);
         std::vector<std::uint16_t> calls;
-        result = JudgeTrial(bench, address, pages, besideDoubtful, calls);
+        traced.oddAt.clear();
+        traced.result = JudgeTrial(bench, address, pages, besideDoubtful, calls, traced.oddAt);
         const std::vector<Seal> more =
-            pass < kSealPasses ? TrialCallSeals(bench, calls) : std::vector<Seal>{};
+            pass < kSealPasses ? TrialCallSeals(bench, calls, pass == 0) : std::vector<Seal>{};
         RestorePages(bench, pages);
         if (more.empty()) {
+            traced.onePass = pass == 0;
             break;
         }
         ApplySeals(bench, more);
         seals.insert(seals.end(), more.begin(), more.end());
     }
     RemoveSeals(bench, seals);
-    result.opensWithText = OpensWithText(*bench.ws, address);
-    result.testsFlagsFirst = ReadsFlags(DecodeAt(*bench.ws, address));
+    JudgeStart(*bench.ws, address, traced.result);
+    return traced;
+}
+
+// The rare instructions that a start of the group may find among its
+// first bytes: those up to kNearStart bytes past an address of the group.
+std::vector<std::uint16_t> OddNearGroup(const TrialBench& bench, std::int32_t group,
+                                        const std::vector<std::uint16_t>& oddAt) {
+    std::vector<std::uint16_t> near;
+    for (const std::uint16_t a : oddAt) {
+        for (int back = 0; back < kNearStart; ++back) {
+            if (bench.forecast.group[static_cast<std::uint16_t>(a - back)] == group) {
+                near.push_back(a);
+                break;
+            }
+        }
+    }
+    return near;
+}
+
+// The result of a trial made from another start of the same group, for `start`.
+TrialResult ForStart(const TrialBench& bench, std::size_t made, std::uint16_t start) {
+    TrialResult result = bench.results[made];
+    result.oddNearStart = 0;
+    for (const std::uint16_t a : bench.oddNear[made]) {
+        result.oddNearStart += static_cast<std::uint16_t>(a - start) < kNearStart ? 1 : 0;
+    }
+    JudgeStart(*bench.ws, start, result);
     return result;
+}
+
+// Makes the trial and keeps it; returns its index. Trials from one group
+// trace the same instructions and judge them alike: one made in a single
+// pass answers for them all.
+std::int32_t MakeTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
+    const auto index = static_cast<std::int32_t>(bench.results.size());
+    TrialResult rejected;
+    if (Rejected(bench, address, besideDoubtful, rejected)) {
+        bench.results.push_back(rejected);
+        bench.oddNear.emplace_back();
+        return index;
+    }
+    if (!bench.forecast.grouped) {
+        GroupTrials(bench);
+    }
+    const std::int32_t group = bench.forecast.group[address];
+    std::int32_t* const madeFor =
+        group >= 0
+            ? &bench.forecast.madeFor[besideDoubtful ? 1 : 0][static_cast<std::size_t>(group)]
+            : nullptr;
+    if (madeFor != nullptr && *madeFor >= 0) {
+        bench.results.push_back(ForStart(bench, static_cast<std::size_t>(*madeFor), address));
+        bench.oddNear.emplace_back();
+        return index;
+    }
+    Traced traced = RunTrial(bench, address, besideDoubtful);
+    bench.results.push_back(traced.result);
+    if (madeFor != nullptr && traced.onePass) {
+        *madeFor = index;
+        bench.oddNear.push_back(OddNearGroup(bench, group, traced.oddAt));
+    } else {
+        bench.oddNear.emplace_back();
+    }
+    return index;
 }
 
 }  // namespace
@@ -423,19 +462,41 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
     bench.facts = &facts;
     bench.sealed.assign(kMemorySize, false);
     bench.takesInlineData.assign(kMemorySize, -1);
+    bench.traceClosed = TraceIsClosed(*bench.ws);
+    bench.takesFirst.assign(kMemorySize, -1);
     for (auto& table : bench.cached) {
         table.assign(kMemorySize, -1);
     }
     bench.results.clear();
+    bench.oddNear.clear();
+    bench.forecast = {};
 }
 
 const TrialResult& TrialFrom(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
     std::int32_t& slot = bench.cached[besideDoubtful ? 1 : 0][address];
     if (slot < 0) {
-        bench.results.push_back(RunTrial(bench, address, besideDoubtful));
-        slot = static_cast<std::int32_t>(bench.results.size() - 1);
+        slot = MakeTrial(bench, address, besideDoubtful);
     }
     return bench.results[static_cast<std::size_t>(slot)];
+}
+
+bool TrialSurelyFails(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
+    const std::int32_t slot = bench.cached[besideDoubtful ? 1 : 0][address];
+    if (slot >= 0) {
+        const TrialResult& made = bench.results[static_cast<std::size_t>(slot)];
+        return !made.plausible && !made.metWalk;
+    }
+    // A trial from a byte that is traced or names as data, or from no
+    // whole instruction, is turned away before it is made.
+    if (BaselineAt(bench, address) != AddressState::Loaded ||
+        !IsValidInstruction(*bench.ws, address)) {
+        return true;
+    }
+    if (!bench.forecast.made[besideDoubtful ? 1 : 0]) {
+        ForecastTrials(bench, besideDoubtful);
+    }
+    const bool surely = bench.forecast.surelyFails[besideDoubtful ? 1 : 0][address] != 0;
+    return surely;
 }
 
 namespace {

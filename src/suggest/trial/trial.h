@@ -16,6 +16,7 @@
 
 #include "analysis/memory_model.h"
 #include "suggest/facts/code_facts.h"
+#include "suggest/trial/trial_forecast.h"
 #include "support/text_stream.h"
 
 namespace dadaze::suggest {
@@ -59,12 +60,21 @@ struct TrialBench {
     // Per called address: -1 not known yet, 1 when what follows a call to it
     // may be inline data.
     std::vector<std::int8_t> takesInlineData;
+    // Whether the trace before the round is whole (see TraceIsClosed).
+    bool traceClosed = false;
+    // Per called address: -1 not known yet, 1 when the routine takes its
+    // return address as a trial's first pass sees it, else 0.
+    std::vector<std::int8_t> takesFirst;
     const CodeFacts* facts = nullptr;
     // Per address, an index into results or -1; one table per mode. The
     // results stay where they are as more are made: the finders hold on to
     // a trial while they make others.
     std::vector<std::int32_t> cached[2];
     std::deque<TrialResult> results;
+    // Per result: where a trial made for a whole group found rare
+    // instructions that another start of the group may have near it.
+    std::deque<std::vector<std::uint16_t>> oddNear;
+    TrialForecast forecast;
 };
 
 // Makes the copy: memory once, states and facts for the round to come.
@@ -73,6 +83,10 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
 // doubtful instructions (the trace's walk into inline data) do not count as
 // clashes: the code after inline data is judged so.
 const TrialResult& TrialFrom(TrialBench& bench, std::uint16_t address, bool besideDoubtful = false);
+// Whether the trial from `address` is sure not to be plausible and not to
+// run onto the trace's walk into data, told without making it where the
+// forecast of the round's trials knows; false when that is not known.
+bool TrialSurelyFails(TrialBench& bench, std::uint16_t address, bool besideDoubtful = false);
 // Plausible, not text, and more than a lone instruction that ends
 // its path without reaching traced code (a 39 or 3F byte is as often data
 // as an RTS or SWI).
