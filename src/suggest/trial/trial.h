@@ -49,6 +49,19 @@ struct TrialResult {
     bool returnsFromInterrupt = false;  // an RTI among them
 };
 
+// A trial made in one pass for a whole group without meeting the walk into
+// data, kept with a copy of the baseline in which its instructions are
+// traced: a trial from a start whose paths run into that group is that
+// trial and a few more instructions.
+struct TrialReach {
+    std::unique_ptr<Workspace> ws;
+    std::vector<bool> traced;  // per address: an instruction of the trial
+    std::int32_t group = -1;
+    std::int32_t result = -1;  // its index in the bench's results
+    std::size_t size = 0;      // its instructions
+    bool plausible = false;
+};
+
 struct TrialBench {
     std::unique_ptr<Workspace> ws;  // the copy traced in; its memory is the run's
     std::unique_ptr<TextOut> console;
@@ -75,6 +88,8 @@ struct TrialBench {
     // instructions that another start of the group may have near it.
     std::deque<std::vector<std::uint16_t>> oddNear;
     TrialForecast forecast;
+    TrialReach reach[2];          // per mode
+    std::vector<bool> extension;  // scratch: the instructions a trial adds to a reach
 };
 
 // Makes the copy: memory once, states and facts for the round to come.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "analysis/trace_step.h"
 #include "analysis/tracer.h"
@@ -171,12 +172,6 @@ void SpreadBack(const Predecessors& p, std::vector<std::uint8_t>& marks) {
     }
 }
 
-// The paths forward: the successors of each instruction a trial may add.
-struct Successors {
-    std::vector<std::uint8_t> count;
-    std::vector<std::array<std::uint16_t, 2>> to;
-};
-
 Successors SuccessorsOf(const Workspace& ws, const Paths& paths) {
     Successors s;
     s.count.assign(kMemorySize, 0);
@@ -260,7 +255,19 @@ void GroupTrials(TrialBench& bench) {
         return;
     }
     const Paths paths = AddablePaths(bench);
-    forecast.group = Components(paths, SuccessorsOf(*bench.ws, paths));
+    forecast.successors = SuccessorsOf(*bench.ws, paths);
+    forecast.group = Components(paths, forecast.successors);
+    std::vector<std::int32_t> members(kMemorySize, 0);
+    std::int32_t most = 0;
+    for (std::size_t a = 0; a < kMemorySize; ++a) {
+        const std::int32_t g = forecast.group[a];
+        if (g >= 0 && ++members[static_cast<std::size_t>(g)] > most) {
+            most = members[static_cast<std::size_t>(g)];
+            forecast.largestSize = static_cast<std::size_t>(most);
+            forecast.largestGroup = g;
+            forecast.largestAt = static_cast<std::int32_t>(a);
+        }
+    }
     for (auto& made : forecast.madeFor) {
         made.assign(kMemorySize, -1);
     }
@@ -270,6 +277,8 @@ void ForecastTrials(TrialBench& bench, bool besideDoubtful) {
     const int mode = besideDoubtful ? 1 : 0;
     std::vector<std::uint8_t>& surely = bench.forecast.surelyFails[mode];
     surely.assign(kMemorySize, 0);
+    // Without the forecast every trial may meet the walk or seal.
+    bench.forecast.mayMeet[mode].assign(kMemorySize, 1);
     bench.forecast.made[mode] = true;
     if (!bench.traceClosed) {
         return;
@@ -291,6 +300,7 @@ void ForecastTrials(TrialBench& bench, bool besideDoubtful) {
     for (std::size_t a = 0; a < kMemorySize; ++a) {
         surely[a] = fails[a] != 0 && traced[a] == 0 ? 1 : 0;
     }
+    bench.forecast.mayMeet[mode] = std::move(traced);
 }
 
 bool TraceIsClosed(const Workspace& ws) {

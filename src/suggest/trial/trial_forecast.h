@@ -11,6 +11,7 @@
 // (whose data is then passed over and the trial made again): those trials
 // are traced as before.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -20,17 +21,32 @@ namespace dadaze::suggest {
 
 struct TrialBench;
 
+// The paths forward: the successors of each instruction a trial may add
+// that a trial may add too.
+struct Successors {
+    std::vector<std::uint8_t> count;
+    std::vector<std::array<std::uint16_t, 2>> to;
+};
+
 struct TrialForecast {
     // Per mode (strict, beside the trace's walk into data): made this round.
     bool made[2] = {false, false};
     // Per mode and address: 1 when the trial from there is sure to fail
     // without meeting the trace's walk into data.
     std::vector<std::uint8_t> surelyFails[2];
+    // Per mode and address: 1 when the trial from there may meet the walk
+    // into data or pass over inline data (or nothing is forecast).
+    std::vector<std::uint8_t> mayMeet[2];
     // Per address, the group of addresses whose paths all reach one another
     // (each reaches every other), or -1 where no trial may start; made once
     // a round. Trials from one group trace the same instructions.
     bool grouped = false;
     std::vector<std::int32_t> group;
+    Successors successors;
+    // The group with the most addresses, and one of them; -1 when none.
+    std::int32_t largestGroup = -1;
+    std::int32_t largestAt = -1;
+    std::size_t largestSize = 0;
     // Per mode and group: the index of a trial made from it in one pass, or -1.
     std::vector<std::int32_t> madeFor[2];
 };
