@@ -678,6 +678,9 @@ Told TrialByReach(TrialBench& bench, std::uint16_t start, bool besideDoubtful,
 // The reach is the trial from the largest group, made when first wanted
 // where that group is large.
 void MakeReach(TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
+    if (!bench.tellFromOthers) {
+        return;
+    }
     if (!bench.forecast.grouped) {
         GroupTrials(bench);
     }
@@ -704,7 +707,7 @@ std::int32_t MakeTrial(TrialBench& bench, std::uint16_t address, bool besideDoub
     if (!bench.forecast.grouped) {
         GroupTrials(bench);
     }
-    const std::int32_t group = bench.forecast.group[address];
+    const std::int32_t group = bench.tellFromOthers ? bench.forecast.group[address] : -1;
     std::int32_t* const madeFor =
         group >= 0
             ? &bench.forecast.madeFor[besideDoubtful ? 1 : 0][static_cast<std::size_t>(group)]
@@ -788,6 +791,9 @@ bool TrialSurelyFails(TrialBench& bench, std::uint16_t address, bool besideDoubt
     if (BaselineAt(bench, address) != AddressState::Loaded ||
         !IsValidInstruction(*bench.ws, address)) {
         return true;
+    }
+    if (!bench.tellFromOthers) {
+        return false;
     }
     if (!bench.forecast.made[besideDoubtful ? 1 : 0]) {
         ForecastTrials(bench, besideDoubtful);

@@ -63,6 +63,10 @@ struct TrialReach {
 };
 
 struct TrialBench {
+    // Whether a trial may be told from others made in the round (the same
+    // group's, the reach) or by the forecast, instead of traced; off, every
+    // trial is traced, as the tests that compare the two do.
+    bool tellFromOthers = true;
     std::unique_ptr<Workspace> ws;  // the copy traced in; its memory is the run's
     std::unique_ptr<TextOut> console;
     std::string warnings;  // the copy's trace warnings, dropped

@@ -29,7 +29,7 @@ void AddRange(const TrialBench& bench, std::uint16_t from, std::uint16_t end,
 }  // namespace
 
 bool TakesReturnAddressFirst(TrialBench& bench, std::uint16_t routine) {
-    if (!bench.traceClosed) {
+    if (!bench.traceClosed || !bench.tellFromOthers) {
         return !ReturnAddressShape(*bench.ws, routine).empty();
     }
     std::int8_t& known = bench.takesFirst[routine];
