@@ -675,10 +675,17 @@ Told TrialByReach(TrialBench& bench, std::uint16_t start, bool besideDoubtful,
     return told;
 }
 
+// Trials are told from others, or forecast, once the round's trials have
+// traced as many instructions as memory has addresses: before, they cost
+// less than what telling them needs.
+bool TellsFromOthers(const TrialBench& bench) {
+    return bench.tellFromOthers && bench.tracedInRound >= kMemorySize;
+}
+
 // The reach is the trial from the largest group, made when first wanted
 // where that group is large.
 void MakeReach(TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
-    if (!bench.tellFromOthers) {
+    if (!TellsFromOthers(bench)) {
         return;
     }
     if (!bench.forecast.grouped) {
@@ -704,10 +711,11 @@ std::int32_t MakeTrial(TrialBench& bench, std::uint16_t address, bool besideDoub
         bench.oddNear.emplace_back();
         return index;
     }
-    if (!bench.forecast.grouped) {
+    const bool tells = TellsFromOthers(bench);
+    if (tells && !bench.forecast.grouped) {
         GroupTrials(bench);
     }
-    const std::int32_t group = bench.tellFromOthers ? bench.forecast.group[address] : -1;
+    const std::int32_t group = tells ? bench.forecast.group[address] : -1;
     std::int32_t* const madeFor =
         group >= 0
             ? &bench.forecast.madeFor[besideDoubtful ? 1 : 0][static_cast<std::size_t>(group)]
@@ -724,6 +732,7 @@ std::int32_t MakeTrial(TrialBench& bench, std::uint16_t address, bool besideDoub
         return index;
     }
     Traced traced = RunTrial(bench, address, besideDoubtful);
+    bench.tracedInRound += traced.added.size();
     bench.results.push_back(traced.result);
     if (madeFor != nullptr && traced.onePass) {
         *madeFor = index;
@@ -763,6 +772,7 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
     }
     bench.results.clear();
     bench.oddNear.clear();
+    bench.tracedInRound = 0;
     for (TrialReach& reach : bench.reach) {
         reach.traced.clear();
         reach.group = -1;
@@ -792,7 +802,7 @@ bool TrialSurelyFails(TrialBench& bench, std::uint16_t address, bool besideDoubt
         !IsValidInstruction(*bench.ws, address)) {
         return true;
     }
-    if (!bench.tellFromOthers) {
+    if (!TellsFromOthers(bench)) {
         return false;
     }
     if (!bench.forecast.made[besideDoubtful ? 1 : 0]) {

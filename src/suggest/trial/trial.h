@@ -8,6 +8,7 @@
 // does not read as text or fill. The counts say how well it joins the code
 // traced already.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -67,6 +68,7 @@ struct TrialBench {
     // group's, the reach) or by the forecast, instead of traced; off, every
     // trial is traced, as the tests that compare the two do.
     bool tellFromOthers = true;
+    std::size_t tracedInRound = 0;  // instructions the round's trials traced
     std::unique_ptr<Workspace> ws;  // the copy traced in; its memory is the run's
     std::unique_ptr<TextOut> console;
     std::string warnings;  // the copy's trace warnings, dropped
@@ -92,8 +94,8 @@ struct TrialBench {
     // instructions that another start of the group may have near it.
     std::deque<std::vector<std::uint16_t>> oddNear;
     TrialForecast forecast;
-    TrialReach reach[2];          // per mode
-    std::vector<bool> extension;  // scratch: the instructions a trial adds to a reach
+    std::array<TrialReach, 2> reach;  // per mode
+    std::vector<bool> extension;      // scratch: the instructions a trial adds to a reach
 };
 
 // Makes the copy: memory once, states and facts for the round to come.

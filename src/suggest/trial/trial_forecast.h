@@ -21,8 +21,8 @@ namespace dadaze::suggest {
 
 struct TrialBench;
 
-// The paths forward: the successors of each instruction a trial may add
-// that a trial may add too.
+// The paths forward: for each instruction a trial may add, those it goes
+// on to that a trial may add too.
 struct Successors {
     std::vector<std::uint8_t> count;
     std::vector<std::array<std::uint16_t, 2>> to;
@@ -30,13 +30,13 @@ struct Successors {
 
 struct TrialForecast {
     // Per mode (strict, beside the trace's walk into data): made this round.
-    bool made[2] = {false, false};
+    std::array<bool, 2> made = {false, false};
     // Per mode and address: 1 when the trial from there is sure to fail
     // without meeting the trace's walk into data.
-    std::vector<std::uint8_t> surelyFails[2];
+    std::array<std::vector<std::uint8_t>, 2> surelyFails;
     // Per mode and address: 1 when the trial from there may meet the walk
     // into data or pass over inline data (or nothing is forecast).
-    std::vector<std::uint8_t> mayMeet[2];
+    std::array<std::vector<std::uint8_t>, 2> mayMeet;
     // Per address, the group of addresses whose paths all reach one another
     // (each reaches every other), or -1 where no trial may start; made once
     // a round. Trials from one group trace the same instructions.
@@ -48,7 +48,7 @@ struct TrialForecast {
     std::int32_t largestAt = -1;
     std::size_t largestSize = 0;
     // Per mode and group: the index of a trial made from it in one pass, or -1.
-    std::vector<std::int32_t> madeFor[2];
+    std::array<std::vector<std::int32_t>, 2> madeFor;
 };
 
 // Groups the addresses where a trial may start by the instructions their
