@@ -354,6 +354,8 @@ struct Traced {
     bool onePass = false;
     std::vector<std::uint16_t> oddAt;
     std::vector<std::uint16_t> added;  // the instructions it traced
+    // Before each later pass, the bytes sealed so far, in address order.
+    std::vector<std::vector<std::uint16_t>> sealed;
 };
 
 Traced RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
@@ -378,6 +380,13 @@ Traced RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
         }
         ApplySeals(bench, more);
         seals.insert(seals.end(), more.begin(), more.end());
+        std::vector<std::uint16_t> sealed;
+        sealed.reserve(seals.size());
+        for (const Seal& seal : seals) {
+            sealed.push_back(seal.address);
+        }
+        std::sort(sealed.begin(), sealed.end());
+        traced.sealed.push_back(std::move(sealed));
     }
     RemoveSeals(bench, seals);
     JudgeStart(*bench.ws, address, traced.result);
@@ -386,12 +395,12 @@ Traced RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
 
 // The rare instructions that a start of the group may find among its
 // first bytes: those up to kNearStart bytes past an address of the group.
-std::vector<std::uint16_t> OddNearGroup(const TrialBench& bench, std::int32_t group,
+std::vector<std::uint16_t> OddNearGroup(const std::vector<std::int32_t>& groups, std::int32_t group,
                                         const std::vector<std::uint16_t>& oddAt) {
     std::vector<std::uint16_t> near;
     for (const std::uint16_t a : oddAt) {
         for (int back = 0; back < kNearStart; ++back) {
-            if (bench.forecast.group[static_cast<std::uint16_t>(a - back)] == group) {
+            if (groups[static_cast<std::uint16_t>(a - back)] == group) {
                 near.push_back(a);
                 break;
             }
@@ -682,6 +691,54 @@ bool TellsFromOthers(const TrialBench& bench) {
     return bench.tellFromOthers && bench.tracedInRound >= kMemorySize;
 }
 
+constexpr std::size_t kSealedGroupingsKept = 4;
+
+// The groups of a later pass with those bytes sealed, made once for the
+// last few sets of seals.
+const std::vector<std::int32_t>& SealedGroups(TrialBench& bench,
+                                              const std::vector<std::uint16_t>& sealed) {
+    for (const SealedGrouping& grouping : bench.sealedGroupings) {
+        if (grouping.sealed == sealed) {
+            return grouping.group;
+        }
+    }
+    if (bench.sealedGroupings.size() == kSealedGroupingsKept) {
+        bench.sealedGroupings.pop_front();
+    }
+    bench.sealedGroupings.push_back({sealed, GroupsBeside(bench, sealed)});
+    return bench.sealedGroupings.back().group;
+}
+
+// Whether the trial from `start` takes every pass as the one made from the
+// same group did: its first pass is that one's, so it seals the same bytes;
+// where it then starts in the same group of the sealed paths as that one,
+// its next pass is that one's too.
+bool SamePasses(TrialBench& bench, const SealedTrial& made, std::uint16_t start) {
+    for (const std::vector<std::uint16_t>& sealed : made.sealed) {
+        const std::vector<std::int32_t>& groups = SealedGroups(bench, sealed);
+        if (groups[start] < 0 || groups[start] != groups[made.start]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Keeps a trial made in more than one pass for its group.
+void KeepSealedTrial(TrialBench& bench, const Traced& traced, std::uint16_t start,
+                     bool besideDoubtful, std::int32_t group, std::int32_t index) {
+    std::int32_t& slot = bench.sealedFor[besideDoubtful ? 1 : 0][static_cast<std::size_t>(group)];
+    if (slot >= 0 || traced.sealed.empty()) {
+        return;
+    }
+    const std::vector<std::int32_t>& last = SealedGroups(bench, traced.sealed.back());
+    if (last[start] < 0) {
+        return;
+    }
+    slot = static_cast<std::int32_t>(bench.sealedTrials.size());
+    bench.sealedTrials.push_back(
+        {index, start, traced.sealed, OddNearGroup(last, last[start], traced.oddAt)});
+}
+
 // The reach is the trial from the largest group, made when first wanted
 // where that group is large.
 void MakeReach(TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
@@ -725,6 +782,23 @@ std::int32_t MakeTrial(TrialBench& bench, std::uint16_t address, bool besideDoub
         bench.oddNear.emplace_back();
         return index;
     }
+    if (group >= 0) {
+        const std::int32_t sealed =
+            bench.sealedFor[besideDoubtful ? 1 : 0][static_cast<std::size_t>(group)];
+        if (sealed >= 0 &&
+            SamePasses(bench, bench.sealedTrials[static_cast<std::size_t>(sealed)], address)) {
+            const SealedTrial& made = bench.sealedTrials[static_cast<std::size_t>(sealed)];
+            TrialResult result = bench.results[static_cast<std::size_t>(made.result)];
+            result.oddNearStart = 0;
+            for (const std::uint16_t a : made.oddNear) {
+                result.oddNearStart += static_cast<std::uint16_t>(a - address) < kNearStart ? 1 : 0;
+            }
+            JudgeStart(*bench.ws, address, result);
+            bench.results.push_back(result);
+            bench.oddNear.emplace_back();
+            return index;
+        }
+    }
     TrialResult told;
     if (group >= 0 && TrialByReach(bench, address, besideDoubtful, told) == Told::Plausible) {
         bench.results.push_back(told);
@@ -736,9 +810,12 @@ std::int32_t MakeTrial(TrialBench& bench, std::uint16_t address, bool besideDoub
     bench.results.push_back(traced.result);
     if (madeFor != nullptr && traced.onePass) {
         *madeFor = index;
-        bench.oddNear.push_back(OddNearGroup(bench, group, traced.oddAt));
+        bench.oddNear.push_back(OddNearGroup(bench.forecast.group, group, traced.oddAt));
     } else {
         bench.oddNear.emplace_back();
+    }
+    if (group >= 0) {
+        KeepSealedTrial(bench, traced, address, besideDoubtful, group, index);
     }
     KeepReach(bench, traced, besideDoubtful, group, index);
     return index;
@@ -773,6 +850,11 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
     bench.results.clear();
     bench.oddNear.clear();
     bench.tracedInRound = 0;
+    for (auto& table : bench.sealedFor) {
+        table.assign(kMemorySize, -1);
+    }
+    bench.sealedTrials.clear();
+    bench.sealedGroupings.clear();
     for (TrialReach& reach : bench.reach) {
         reach.traced.clear();
         reach.group = -1;

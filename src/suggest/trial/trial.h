@@ -63,6 +63,22 @@ struct TrialReach {
     bool plausible = false;
 };
 
+// A trial made in more than one pass for a whole group: the bytes sealed
+// before each later pass (all of them so far, in order), where it started,
+// and the rare instructions that another start may have near it.
+struct SealedTrial {
+    std::int32_t result = -1;
+    std::uint16_t start = 0;
+    std::vector<std::vector<std::uint16_t>> sealed;
+    std::vector<std::uint16_t> oddNear;
+};
+
+// The groups of a later pass, with the bytes sealed before it.
+struct SealedGrouping {
+    std::vector<std::uint16_t> sealed;
+    std::vector<std::int32_t> group;
+};
+
 struct TrialBench {
     // Whether a trial may be told from others made in the round (the same
     // group's, the reach) or by the forecast, instead of traced; off, every
@@ -95,7 +111,11 @@ struct TrialBench {
     std::deque<std::vector<std::uint16_t>> oddNear;
     TrialForecast forecast;
     std::array<TrialReach, 2> reach;  // per mode
-    std::vector<bool> extension;      // scratch: the instructions a trial adds to a reach
+    // Per mode and group: an index into sealedTrials, or -1.
+    std::array<std::vector<std::int32_t>, 2> sealedFor;
+    std::deque<SealedTrial> sealedTrials;
+    std::deque<SealedGrouping> sealedGroupings;  // the last few made
+    std::vector<bool> extension;  // scratch: the instructions a trial adds to a reach
 };
 
 // Makes the copy: memory once, states and facts for the round to come.

@@ -273,6 +273,15 @@ void GroupTrials(TrialBench& bench) {
     }
 }
 
+std::vector<std::int32_t> GroupsBeside(const TrialBench& bench,
+                                       const std::vector<std::uint16_t>& sealed) {
+    Paths paths = AddablePaths(bench);
+    for (const std::uint16_t a : sealed) {
+        paths.added[a] = false;
+    }
+    return Components(paths, SuccessorsOf(*bench.ws, paths));
+}
+
 void ForecastTrials(TrialBench& bench, bool besideDoubtful) {
     const int mode = besideDoubtful ? 1 : 0;
     std::vector<std::uint8_t>& surely = bench.forecast.surelyFails[mode];

@@ -60,6 +60,10 @@ void GroupTrials(TrialBench& bench);
 // traced code's and a routine's body is the same in every trial that
 // traces it. Nothing is forecast or kept from trial to trial without it.
 bool TraceIsClosed(const Workspace& ws);
+// The groups of the trials' later passes, with the bytes `sealed` (inline
+// data passed over) traced: no trial adds an instruction there.
+std::vector<std::int32_t> GroupsBeside(const TrialBench& bench,
+                                       const std::vector<std::uint16_t>& sealed);
 // Forecasts every trial of one mode of the round; the copy holds the
 // baseline's states.
 void ForecastTrials(TrialBench& bench, bool besideDoubtful);
