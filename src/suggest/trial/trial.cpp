@@ -851,7 +851,7 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
     bench.oddNear.clear();
     bench.tracedInRound = 0;
     for (auto& table : bench.sealedFor) {
-        table.assign(kMemorySize, -1);
+        table.clear();
     }
     bench.sealedTrials.clear();
     bench.sealedGroupings.clear();

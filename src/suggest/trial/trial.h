@@ -111,7 +111,7 @@ struct TrialBench {
     std::deque<std::vector<std::uint16_t>> oddNear;
     TrialForecast forecast;
     std::array<TrialReach, 2> reach;  // per mode
-    // Per mode and group: an index into sealedTrials, or -1.
+    // Per mode and group: an index into sealedTrials, or -1 (made with the groups).
     std::array<std::vector<std::int32_t>, 2> sealedFor;
     std::deque<SealedTrial> sealedTrials;
     std::deque<SealedGrouping> sealedGroupings;  // the last few made

@@ -271,6 +271,9 @@ void GroupTrials(TrialBench& bench) {
     for (auto& made : forecast.madeFor) {
         made.assign(kMemorySize, -1);
     }
+    for (auto& made : bench.sealedFor) {
+        made.assign(kMemorySize, -1);
+    }
 }
 
 std::vector<std::int32_t> GroupsBeside(const TrialBench& bench,
