@@ -3,7 +3,6 @@
 #include "suggest/facts/inline_routines.h"
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 #include "suggest/facts/decode.h"
@@ -21,22 +20,35 @@ constexpr int kBodyReach = 40;  // instructions searched for the terminator test
 // most `reach`: those that its paths reach by falling through and by
 // branching, so that data placed between its parts does not end it.
 std::vector<Instruction> Body(const Workspace& ws, std::uint16_t start, int reach) {
+    // A body holds a few dozen instructions at most: small arrays searched
+    // in turn beat a tree's nodes, and it is looked for in every trial.
     std::vector<Instruction> body;
-    std::set<std::uint16_t> pending{start};
-    std::set<std::uint16_t> seen;
+    std::vector<std::uint16_t> pending{start};
+    std::vector<std::uint16_t> seen;
+    const auto addPending = [&pending](std::uint16_t a) {
+        if (std::find(pending.begin(), pending.end(), a) == pending.end()) {
+            pending.push_back(a);
+        }
+    };
     while (!pending.empty() && static_cast<int>(body.size()) < reach) {
-        const std::uint16_t a = *pending.begin();
-        pending.erase(pending.begin());
-        if (!seen.insert(a).second || !IsTraced(StateAt(ws, a))) {
+        // The lowest address waiting goes first.
+        const auto lowest = std::min_element(pending.begin(), pending.end());
+        const std::uint16_t a = *lowest;
+        pending.erase(lowest);
+        if (std::find(seen.begin(), seen.end(), a) != seen.end()) {
+            continue;
+        }
+        seen.push_back(a);
+        if (!IsTraced(StateAt(ws, a))) {
             continue;
         }
         const Instruction ins = DecodeAt(ws, a);
         body.push_back(ins);
         if (FallsThrough(ins.flow)) {
-            pending.insert(static_cast<std::uint16_t>(a + ins.length));
+            addPending(static_cast<std::uint16_t>(a + ins.length));
         }
         if (ins.relative && ins.flow != FlowKind::Call) {
-            pending.insert(ins.target);
+            addPending(ins.target);
         }
     }
     std::sort(body.begin(), body.end(),

@@ -67,6 +67,7 @@ TargetKind KindOfTarget(FinderContext& context, std::uint16_t target) {
     if (IsSoundCode(context.ws, context.facts, target)) {
         kind = TargetKind::Traced;
     } else if (StateAt(context.ws, target) == AddressState::Loaded &&
+               !TrialSurelyFails(context.bench, target) &&
                LooksLikeCode(LenientTrial(context, target))) {
         kind = TargetKind::NewCode;
     } else {

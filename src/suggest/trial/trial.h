@@ -8,6 +8,7 @@
 // does not read as text or fill. The counts say how well it joins the code
 // traced already.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "analysis/memory_model.h"
 #include "suggest/facts/code_facts.h"
+#include "suggest/trial/trial_forecast.h"
 #include "support/text_stream.h"
 
 namespace dadaze::suggest {
@@ -48,7 +50,41 @@ struct TrialResult {
     bool returnsFromInterrupt = false;  // an RTI among them
 };
 
+// A trial made in one pass for a whole group without meeting the walk into
+// data, kept with a copy of the baseline in which its instructions are
+// traced: a trial from a start whose paths run into that group is that
+// trial and a few more instructions.
+struct TrialReach {
+    std::unique_ptr<Workspace> ws;
+    std::vector<bool> traced;  // per address: an instruction of the trial
+    std::int32_t group = -1;
+    std::int32_t result = -1;  // its index in the bench's results
+    std::size_t size = 0;      // its instructions
+    bool plausible = false;
+};
+
+// A trial made in more than one pass for a whole group: the bytes sealed
+// before each later pass (all of them so far, in order), where it started,
+// and the rare instructions that another start may have near it.
+struct SealedTrial {
+    std::int32_t result = -1;
+    std::uint16_t start = 0;
+    std::vector<std::vector<std::uint16_t>> sealed;
+    std::vector<std::uint16_t> oddNear;
+};
+
+// The groups of a later pass, with the bytes sealed before it.
+struct SealedGrouping {
+    std::vector<std::uint16_t> sealed;
+    std::vector<std::int32_t> group;
+};
+
 struct TrialBench {
+    // Whether a trial may be told from others made in the round (the same
+    // group's, the reach) or by the forecast, instead of traced; off, every
+    // trial is traced, as the tests that compare the two do.
+    bool tellFromOthers = true;
+    std::size_t tracedInRound = 0;  // instructions the round's trials traced
     std::unique_ptr<Workspace> ws;  // the copy traced in; its memory is the run's
     std::unique_ptr<TextOut> console;
     std::string warnings;  // the copy's trace warnings, dropped
@@ -59,12 +95,27 @@ struct TrialBench {
     // Per called address: -1 not known yet, 1 when what follows a call to it
     // may be inline data.
     std::vector<std::int8_t> takesInlineData;
+    // Whether the trace before the round is whole (see TraceIsClosed).
+    bool traceClosed = false;
+    // Per called address: -1 not known yet, 1 when the routine takes its
+    // return address as a trial's first pass sees it, else 0.
+    std::vector<std::int8_t> takesFirst;
     const CodeFacts* facts = nullptr;
     // Per address, an index into results or -1; one table per mode. The
     // results stay where they are as more are made: the finders hold on to
     // a trial while they make others.
     std::vector<std::int32_t> cached[2];
     std::deque<TrialResult> results;
+    // Per result: where a trial made for a whole group found rare
+    // instructions that another start of the group may have near it.
+    std::deque<std::vector<std::uint16_t>> oddNear;
+    TrialForecast forecast;
+    std::array<TrialReach, 2> reach;  // per mode
+    // Per mode and group: an index into sealedTrials, or -1 (made with the groups).
+    std::array<std::vector<std::int32_t>, 2> sealedFor;
+    std::deque<SealedTrial> sealedTrials;
+    std::deque<SealedGrouping> sealedGroupings;  // the last few made
+    std::vector<bool> extension;  // scratch: the instructions a trial adds to a reach
 };
 
 // Makes the copy: memory once, states and facts for the round to come.
@@ -73,6 +124,10 @@ void PrepareBench(TrialBench& bench, const Workspace& ws, const CodeFacts& facts
 // doubtful instructions (the trace's walk into inline data) do not count as
 // clashes: the code after inline data is judged so.
 const TrialResult& TrialFrom(TrialBench& bench, std::uint16_t address, bool besideDoubtful = false);
+// Whether the trial from `address` is sure not to be plausible and not to
+// run onto the trace's walk into data, told without making it where the
+// forecast of the round's trials knows; false when that is not known.
+bool TrialSurelyFails(TrialBench& bench, std::uint16_t address, bool besideDoubtful = false);
 // Plausible, not text, and more than a lone instruction that ends
 // its path without reaching traced code (a 39 or 3F byte is as often data
 // as an RTS or SWI).

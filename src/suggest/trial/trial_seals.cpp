@@ -28,13 +28,27 @@ void AddRange(const TrialBench& bench, std::uint16_t from, std::uint16_t end,
 
 }  // namespace
 
-std::vector<Seal> TrialCallSeals(const TrialBench& bench, const std::vector<std::uint16_t>& calls) {
+bool TakesReturnAddressFirst(TrialBench& bench, std::uint16_t routine) {
+    if (!bench.traceClosed || !bench.tellFromOthers) {
+        return !ReturnAddressShape(*bench.ws, routine).empty();
+    }
+    std::int8_t& known = bench.takesFirst[routine];
+    if (known < 0) {
+        known = ReturnAddressShape(*bench.ws, routine).empty() ? 0 : 1;
+    }
+    return known == 1;
+}
+
+std::vector<Seal> TrialCallSeals(TrialBench& bench, const std::vector<std::uint16_t>& calls,
+                                 bool firstPass) {
     const Workspace& ws = *bench.ws;
     std::vector<Seal> seals;
     for (const std::uint16_t a : calls) {
         const Instruction call = DecodeAt(ws, a);
         const auto from = static_cast<std::uint16_t>(a + call.length);
-        if (bench.sealed[from] || ReturnAddressShape(ws, call.target).empty()) {
+        const bool takes = firstPass ? TakesReturnAddressFirst(bench, call.target)
+                                     : !ReturnAddressShape(ws, call.target).empty();
+        if (bench.sealed[from] || !takes) {
             continue;
         }
         const InlineLayout layout = LayoutOf(ws, call.target);
