@@ -9,14 +9,7 @@
 #include <vector>
 
 #include "run_binary.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DADAZE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DADAZE_SANITIZED 1
-#endif
-#endif
+#include "sanitized.h"
 
 namespace dadaze::test {
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "sanitized.h"
 
 #ifndef DADAZE_SHIM_DIR
 #define DADAZE_SHIM_DIR "."
@@ -232,14 +233,6 @@ TEST(DriveLetters, OnlyALetterAndAColonAreADrive) {
                   "FCB     $1A\r\n\r\n" + "\r\n0300" + blank + "FCB     $0A\r\n\r\n" + "\r\n0400" +
                   blank + "FCB     $7E\r\n\r\n" + "\r\n0500" + blank + "FCB     $31\r\n\r\n");
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DADAZE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DADAZE_SANITIZED 1
-#endif
-#endif
 
 TEST(OutOfMemory, EveryAllocationThatFailsStopsWith203) {
     DADAZE_POSIX_PROGRAM_ONLY("a preloaded library");

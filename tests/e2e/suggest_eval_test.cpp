@@ -138,20 +138,6 @@ std::vector<std::string> AddedDirectives(const std::string& written, const std::
     return added;
 }
 
-// The lines that a user of the ROM would write besides its LOAD line (the
-// entry points its manual gives), from the program's ";@ " comments.
-std::string UserLines(const std::string& source) {
-    std::string lines;
-    std::istringstream in(source);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(";@ ", 0) == 0) {
-            lines += line.substr(3) + "\r\n";
-        }
-    }
-    return lines;
-}
-
 struct Score {
     int covered = 0;
     int total = 0;
@@ -259,8 +245,8 @@ TEST(SuggestEvaluation, MonitorLikeProgramsAndDataHeavyOnes) {
             AssembleWithCrasm(dir, c.file, ReadFile(kFixtures + "/" + c.file + ".asm"));
         ASSERT_TRUE(truth.ok);
         const std::string source = ReadFile(kFixtures + "/" + c.file + ".asm");
-        const std::string input =
-            "LOAD " + std::string(c.file) + ".BIN " + Hex4(truth.low) + "\r\n" + UserLines(source);
+        const std::string input = "LOAD " + std::string(c.file) + ".BIN " + Hex4(truth.low) +
+                                  "\r\n" + FixtureUserLines(source);
         WriteFile(dir / "ROM.CMD", input);
         const RunResult suggested = RunSuggestBinary(dir.path, {"ROM.CMD"});
         EXPECT_EQ(suggested.status, 0) << suggested.err;

@@ -11,6 +11,7 @@
 
 #include "crasm.h"
 #include "run_binary.h"
+#include "sanitized.h"
 #include "support/version.h"
 
 namespace dadaze::test {
@@ -456,14 +457,6 @@ TEST(SuggestMessages, SuggestionsLeftOutOfAFullList) {
               "dadaze-suggest: C.CMD: no suggestions: 12 of 22 loaded bytes traced as code\n");
     EXPECT_EQ(r.status, 0);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DADAZE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DADAZE_SANITIZED 1
-#endif
-#endif
 
 // A run that stops: its one message on standard error after what was said
 // before it, "dadaze-suggest: " first and an LF last, and its status: 101

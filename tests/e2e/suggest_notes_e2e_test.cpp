@@ -67,20 +67,6 @@ std::string Hex4(unsigned value) {
     return text;
 }
 
-// The lines of the command file that the ROM's user adds (";@ " in the
-// fixture's source), as the evaluation of the fixtures takes them.
-std::string UserLines(const std::string& source) {
-    std::string lines;
-    std::istringstream in(source);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(";@ ", 0) == 0) {
-            lines += line.substr(3) + "\r\n";
-        }
-    }
-    return lines;
-}
-
 // Every line of the notes is a comment or a NOTE, TEXT or WORDS line with
 // upper-case four-digit addresses, a NOTE's text at most 100 bytes.
 void ExpectNotesForm(const std::string& notes) {
@@ -159,7 +145,7 @@ TEST(SuggestNotes, EveryFixtureReassemblesWithItsNotes) {
         const Assembly truth = AssembleWithCrasm(dir, name, source);
         ASSERT_TRUE(truth.ok);
         WriteFile(dir / "ROM.CMD", "LOAD " + std::string(name) + ".BIN " + Hex4(truth.low) +
-                                       "\r\n" + UserLines(source));
+                                       "\r\n" + FixtureUserLines(source));
         const std::string notes = ExpectNotesRoundTrip(dir, LoadedMemory(truth.image, truth.low));
         const std::string expected = kFixtures + "/expected/" + name + ".notes";
         if (std::getenv("DADAZE_WRITE_EXPECTED") != nullptr) {

@@ -162,4 +162,16 @@ std::map<std::uint16_t, bool> ListedInstructions(const std::string& listing) {
     return starts;
 }
 
+std::string FixtureUserLines(const std::string& source) {
+    std::string lines;
+    std::istringstream in(source);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(";@ ", 0) == 0) {
+            lines += line.substr(3) + "\r\n";
+        }
+    }
+    return lines;
+}
+
 }  // namespace dadaze::test

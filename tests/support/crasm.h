@@ -26,4 +26,9 @@ Assembly AssembleWithCrasm(const TempDir& dir, const std::string& name, const st
 // The instruction starts of a dadaze listing written with the address column.
 std::map<std::uint16_t, bool> ListedInstructions(const std::string& listing);
 
+// The lines of the command file that a fixture's user would write besides
+// its LOAD line (the entry points its manual gives): its source's ";@ "
+// comments, each as a CR LF line.
+std::string FixtureUserLines(const std::string& source);
+
 }  // namespace dadaze::test
