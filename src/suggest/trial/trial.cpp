@@ -163,6 +163,9 @@ Traced RunTrial(TrialBench& bench, std::uint16_t address, bool besideDoubtful) {
         const std::vector<Seal> more =
             pass < kSealPasses ? TrialCallSeals(bench, calls, pass == 0) : std::vector<Seal>{};
         RestorePages(bench, pages);
+        if (pass == 0 && !more.empty()) {
+            traced.firstAdded = traced.added;
+        }
         if (more.empty()) {
             traced.onePass = pass == 0;
             break;
@@ -231,7 +234,7 @@ std::int32_t MakeTrial(TrialBench& bench, std::uint16_t address, bool besideDoub
     if (group >= 0) {
         KeepSealedTrial(bench, traced, address, besideDoubtful, group, index);
     }
-    KeepReach(bench, traced, besideDoubtful, group, index);
+    KeepReach(bench, traced, address, besideDoubtful, group, index);
     return index;
 }
 

@@ -8,6 +8,7 @@
 
 #include "analysis/opcode_table.h"
 #include "suggest/facts/flag_effects.h"
+#include "suggest/facts/inline_routines.h"
 #include "suggest/trial/trial_checks.h"
 #include "suggest/trial/trial_judge.h"
 #include "suggest/trial/trial_seals.h"
@@ -24,10 +25,20 @@ bool LandsOnWalk(const TrialBench& bench, const Instruction& ins, bool besideDou
 }
 
 // Whether an instruction of the extension may pass over inline data (the
-// trial may then take another pass) or meet the walk into data.
-bool MayMeet(TrialBench& bench, const Instruction& ins, bool besideDoubtful) {
-    return (ins.flow == FlowKind::Call && TakesReturnAddressFirst(bench, ins.target)) ||
-           LandsOnWalk(bench, ins, besideDoubtful);
+// trial may then take another pass) or meet the walk into data. In a pass
+// after the first (`sealedPass`), a call seals what follows it as that
+// pass's trace sees the routine, unless the bytes are sealed already.
+bool MayMeet(TrialBench& bench, const Instruction& ins, bool besideDoubtful, bool sealedPass) {
+    if (ins.flow == FlowKind::Call) {
+        const auto next = static_cast<std::uint16_t>(ins.address + ins.length);
+        const bool seals =
+            sealedPass ? !bench.sealed[next] && !ReturnAddressShape(*bench.ws, ins.target).empty()
+                       : TakesReturnAddressFirst(bench, ins.target);
+        if (seals) {
+            return true;
+        }
+    }
+    return LandsOnWalk(bench, ins, besideDoubtful);
 }
 
 // A reach is kept for trials of at least this many instructions; a trial
@@ -45,9 +56,12 @@ bool MeetsNoWalk(const TrialBench& bench, const std::vector<std::uint16_t>& adde
     });
 }
 
-// The instructions that a trial from `start` adds to the reach, when its
-// paths run into the reach's group, and they are few; empty otherwise. Marked in bench.extension.
-std::vector<std::uint16_t> Extension(TrialBench& bench, const TrialReach& reach,
+// The instructions that a trial from `start` adds to those of a pass of
+// the reach (`traced`), when its paths run into the reach's group of that
+// pass (`group` in `groups`), and they are few; empty otherwise. Marked in
+// bench.extension. Addresses without a group are sealed in that pass.
+std::vector<std::uint16_t> Extension(TrialBench& bench, const std::vector<bool>& traced,
+                                     const std::vector<std::int32_t>& groups, std::int32_t group,
                                      std::uint16_t start) {
     std::vector<std::uint16_t> found{start};
     bench.extension[start] = true;
@@ -58,10 +72,13 @@ std::vector<std::uint16_t> Extension(TrialBench& bench, const TrialReach& reach,
         const std::uint16_t v = found[i];
         for (std::uint8_t k = 0; k < paths.count[v]; ++k) {
             const std::uint16_t w = paths.to[v][k];
-            if (reach.traced[w]) {
+            if (groups[w] < 0) {
+                continue;
+            }
+            if (traced[w]) {
                 // Every instruction of the reach leads only into the reach;
                 // one of its group leads to all of it.
-                joins = joins || bench.forecast.group[w] == reach.group;
+                joins = joins || groups[w] == group;
             } else if (!bench.extension[w]) {
                 bench.extension[w] = true;
                 found.push_back(w);
@@ -171,9 +188,10 @@ void AddCounts(TrialResult& to, const TrialResult& more) {
 Told JudgeExtension(TrialBench& bench, const std::vector<std::uint16_t>& extension,
                     std::uint16_t start, bool besideDoubtful, TrialResult& result) {
     const TrialReach& reach = bench.reach[besideDoubtful ? 1 : 0];
+    const bool sealedPass = !reach.sealed.empty();
     bool overlapped = false;
     for (const std::uint16_t a : extension) {
-        if (MayMeet(bench, DecodeAt(*bench.ws, a), besideDoubtful)) {
+        if (MayMeet(bench, DecodeAt(*bench.ws, a), besideDoubtful, sealedPass)) {
             return Told::Unknown;
         }
         for (int back = 1; back <= 2; ++back) {
@@ -208,6 +226,77 @@ Told JudgeExtension(TrialBench& bench, const std::vector<std::uint16_t>& extensi
     return Told::Plausible;
 }
 
+// The trial from `start` told from the reach's last pass and the
+// extension to it, judged in the reach's copy.
+Told TellFromExtension(TrialBench& bench, TrialReach& reach, std::vector<std::uint16_t> extension,
+                       std::uint16_t start, bool besideDoubtful, TrialResult& result) {
+    if (extension.empty()) {
+        return Told::Unknown;
+    }
+    std::sort(extension.begin(), extension.end());
+    for (const std::uint16_t a : extension) {
+        SetState(*reach.ws, a, AddressState::Code);
+    }
+    std::swap(bench.ws, reach.ws);
+    const Told told = JudgeExtension(bench, extension, start, besideDoubtful, result);
+    std::swap(bench.ws, reach.ws);
+    for (const std::uint16_t a : extension) {
+        SetState(*reach.ws, a, bench.baseline[a]);
+        bench.extension[a] = false;
+    }
+    return told;
+}
+
+// Whether the first pass of the trial from `start` seals what the reach's
+// first pass sealed: its paths run into the reach's group, and the few
+// instructions it adds to the reach call no routine that takes inline data
+// (whose data it would seal too). The forecast of the round's trials
+// learns every called routine as first passes see it.
+bool SealsAsReach(TrialBench& bench, const TrialReach& reach, std::uint16_t start,
+                  bool besideDoubtful) {
+    if (reach.firstTraced[start]) {
+        return false;
+    }
+    if (!bench.forecast.made[besideDoubtful ? 1 : 0]) {
+        ForecastTrials(bench, besideDoubtful);
+    }
+    const std::vector<std::uint16_t> first =
+        Extension(bench, reach.firstTraced, bench.forecast.group, reach.group, start);
+    bool same = !first.empty();
+    for (const std::uint16_t a : first) {
+        const Instruction ins = DecodeAt(*bench.ws, a);
+        same = same && !(ins.flow == FlowKind::Call && TakesReturnAddressFirst(bench, ins.target));
+        bench.extension[a] = false;
+    }
+    return same;
+}
+
+// The trial from `start` told from a reach made in two passes: where its
+// first pass seals the same bytes, its second is the reach's second and a
+// few more instructions, judged with those seals on the bench.
+Told TrialBySealedReach(TrialBench& bench, TrialReach& reach, std::uint16_t start,
+                        bool besideDoubtful, TrialResult& result) {
+    if (!SealsAsReach(bench, reach, start, besideDoubtful)) {
+        return Told::Unknown;
+    }
+    const std::vector<std::int32_t>& groups = SealedGroups(bench, reach.sealed);
+    if (groups[start] < 0) {
+        return Told::Unknown;
+    }
+    std::vector<std::uint16_t> extension =
+        Extension(bench, reach.traced, groups, groups[reach.start], start);
+    std::vector<Seal> seals;
+    seals.reserve(reach.sealed.size());
+    for (const std::uint16_t a : reach.sealed) {
+        seals.push_back({a, bench.baseline[a]});
+    }
+    ApplySeals(bench, seals);
+    const Told told =
+        TellFromExtension(bench, reach, std::move(extension), start, besideDoubtful, result);
+    RemoveSeals(bench, seals);
+    return told;
+}
+
 }  // namespace
 
 // The reach is the trial from the largest group, made when first wanted
@@ -228,15 +317,15 @@ void MakeReach(TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
 }
 
 // Keeps the trial as its mode's reach when it is made from the largest
-// group, in one pass (it passed over no inline data), met no walk into data
+// group, in one pass or two (it sealed inline data once), met no walk into data
 // (a plausible trial meets none), and is large enough. A trial whose paths run into a reach
 // that fails fails too.
-void KeepReach(TrialBench& bench, const Traced& traced, bool besideDoubtful, std::int32_t group,
-               std::int32_t index) {
+void KeepReach(TrialBench& bench, const Traced& traced, std::uint16_t start, bool besideDoubtful,
+               std::int32_t group, std::int32_t index) {
     const int mode = besideDoubtful ? 1 : 0;
     TrialReach& reach = bench.reach[mode];
-    if (!traced.onePass || group < 0 || group != bench.forecast.largestGroup ||
-        traced.added.size() < kLeastReach ||
+    if (!(traced.onePass || traced.sealed.size() == 1) || group < 0 ||
+        group != bench.forecast.largestGroup || traced.added.size() < kLeastReach ||
         (!traced.result.plausible && !MeetsNoWalk(bench, traced.added, besideDoubtful))) {
         return;
     }
@@ -251,6 +340,15 @@ void KeepReach(TrialBench& bench, const Traced& traced, bool besideDoubtful, std
         std::memcpy(reach.ws->states.pages[page]->data(), &bench.baseline[PageStart(page)],
                     kPageSize);
     }
+    reach.sealed = traced.sealed.empty() ? std::vector<std::uint16_t>{} : traced.sealed[0];
+    reach.firstTraced.assign(kMemorySize, false);
+    for (const std::uint16_t a : traced.firstAdded) {
+        reach.firstTraced[a] = true;
+    }
+    for (const std::uint16_t a : reach.sealed) {
+        SetState(*reach.ws, a, AddressState::Code);
+    }
+    reach.start = start;
     reach.traced.assign(kMemorySize, false);
     for (const std::uint16_t a : traced.added) {
         reach.traced[a] = true;
@@ -274,22 +372,12 @@ Told TrialByReach(TrialBench& bench, std::uint16_t start, bool besideDoubtful,
     if (bench.extension.empty()) {
         bench.extension.assign(kMemorySize, false);
     }
-    std::vector<std::uint16_t> extension = Extension(bench, reach, start);
-    if (extension.empty()) {
-        return Told::Unknown;
+    if (!reach.sealed.empty()) {
+        return TrialBySealedReach(bench, reach, start, besideDoubtful, result);
     }
-    std::sort(extension.begin(), extension.end());
-    for (const std::uint16_t a : extension) {
-        SetState(*reach.ws, a, AddressState::Code);
-    }
-    std::swap(bench.ws, reach.ws);
-    const Told told = JudgeExtension(bench, extension, start, besideDoubtful, result);
-    std::swap(bench.ws, reach.ws);
-    for (const std::uint16_t a : extension) {
-        SetState(*reach.ws, a, bench.baseline[a]);
-        bench.extension[a] = false;
-    }
-    return told;
+    return TellFromExtension(
+        bench, reach, Extension(bench, reach.traced, bench.forecast.group, reach.group, start),
+        start, besideDoubtful, result);
 }
 
 }  // namespace dadaze::suggest

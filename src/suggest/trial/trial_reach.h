@@ -23,8 +23,8 @@ enum class Told : std::uint8_t {
 // Makes the mode's reach when first wanted, where the largest group is large.
 void MakeReach(TrialBench& bench, std::uint16_t start, bool besideDoubtful);
 // Keeps the trial as its mode's reach where it may be one.
-void KeepReach(TrialBench& bench, const Traced& traced, bool besideDoubtful, std::int32_t group,
-               std::int32_t index);
+void KeepReach(TrialBench& bench, const Traced& traced, std::uint16_t start, bool besideDoubtful,
+               std::int32_t group, std::int32_t index);
 // The trial from `start` told from the mode's reach (in `result` where it is
 // plausible), without tracing it again, where its paths run into the
 // reach's group.

@@ -20,22 +20,6 @@ int OddNearStart(const std::vector<std::uint16_t>& near, std::uint16_t start) {
 
 constexpr std::size_t kSealedGroupingsKept = 4;
 
-// The groups of a later pass with those bytes sealed, made once for the
-// last few sets of seals.
-const std::vector<std::int32_t>& SealedGroups(TrialBench& bench,
-                                              const std::vector<std::uint16_t>& sealed) {
-    for (const SealedGrouping& grouping : bench.sealedGroupings) {
-        if (grouping.sealed == sealed) {
-            return grouping.group;
-        }
-    }
-    if (bench.sealedGroupings.size() == kSealedGroupingsKept) {
-        bench.sealedGroupings.pop_front();
-    }
-    bench.sealedGroupings.push_back({sealed, GroupsBeside(bench, sealed)});
-    return bench.sealedGroupings.back().group;
-}
-
 // Whether the trial from `start` takes every pass as the one made from the
 // same group did: its first pass is that one's, so it seals the same bytes;
 // where it then starts in the same group of the sealed paths as that one,
@@ -95,6 +79,21 @@ bool TellFromSealed(TrialBench& bench, std::int32_t group, std::uint16_t start, 
     result.oddNearStart = OddNearStart(made.oddNear, start);
     JudgeStart(*bench.ws, start, result);
     return true;
+}
+
+// Made once for the last few sets of seals.
+const std::vector<std::int32_t>& SealedGroups(TrialBench& bench,
+                                              const std::vector<std::uint16_t>& sealed) {
+    for (const SealedGrouping& grouping : bench.sealedGroupings) {
+        if (grouping.sealed == sealed) {
+            return grouping.group;
+        }
+    }
+    if (bench.sealedGroupings.size() == kSealedGroupingsKept) {
+        bench.sealedGroupings.pop_front();
+    }
+    bench.sealedGroupings.push_back({sealed, GroupsBeside(bench, sealed)});
+    return bench.sealedGroupings.back().group;
 }
 
 void KeepSealedTrial(TrialBench& bench, const Traced& traced, std::uint16_t start,

@@ -22,7 +22,8 @@ struct Traced {
     TrialResult result;
     bool onePass = false;
     std::vector<std::uint16_t> oddAt;
-    std::vector<std::uint16_t> added;  // the instructions it traced
+    std::vector<std::uint16_t> added;       // the instructions it traced
+    std::vector<std::uint16_t> firstAdded;  // those of its first pass, where it took more
     // Before each later pass, the bytes sealed so far, in address order.
     std::vector<std::vector<std::uint16_t>> sealed;
 };
@@ -39,6 +40,9 @@ TrialResult ForStart(const TrialBench& bench, std::size_t made, std::uint16_t st
 // (in `result`), where it takes the same passes; false where it must be made.
 bool TellFromSealed(TrialBench& bench, std::int32_t group, std::uint16_t start, bool besideDoubtful,
                     TrialResult& result);
+// The groups of a later pass with those bytes sealed (-1 on them).
+const std::vector<std::int32_t>& SealedGroups(TrialBench& bench,
+                                              const std::vector<std::uint16_t>& sealed);
 // Keeps a trial made in more than one pass for its group.
 void KeepSealedTrial(TrialBench& bench, const Traced& traced, std::uint16_t start,
                      bool besideDoubtful, std::int32_t group, std::int32_t index);
