@@ -50,13 +50,19 @@ struct TrialResult {
     bool returnsFromInterrupt = false;  // an RTI among them
 };
 
-// A trial made in one pass for a whole group without meeting the walk into
-// data, kept with a copy of the baseline in which its instructions are
-// traced: a trial from a start whose paths run into that group is that
-// trial and a few more instructions.
+// A trial made for a whole group without meeting the walk into data, in
+// one pass or in two, kept with a copy of the baseline in which its
+// instructions (of its last pass, with its seals) are traced: a trial from
+// a start whose paths run into that group is that trial and a few more
+// instructions.
 struct TrialReach {
     std::unique_ptr<Workspace> ws;
     std::vector<bool> traced;  // per address: an instruction of the trial
+    // Made in two passes: the instructions of its first, and the bytes
+    // sealed before its second, in address order; else empty.
+    std::vector<bool> firstTraced;
+    std::vector<std::uint16_t> sealed;
+    std::uint16_t start = 0;
     std::int32_t group = -1;
     std::int32_t result = -1;  // its index in the bench's results
     std::size_t size = 0;      // its instructions

@@ -10,6 +10,10 @@
 
 namespace dadaze::suggest {
 
+// The address's state as the trace before the round left it.
+inline AddressState BaselineAt(const TrialBench& bench, std::uint16_t address) {
+    return bench.baseline[address];
+}
 bool BaselineTraced(const TrialBench& bench, std::uint16_t address);
 // A byte that no sound traced instruction reads as data or starts at; the
 // trace's walk into data names bytes as data at random.
