@@ -3,15 +3,17 @@
 # peak resident set: on dense code that its vectors hardly reach (8 to 64
 # KB), the head of such an image without vectors, 64 KB of zeros with a
 # vector, 64 KB of random bytes (bench/suggest_images.cpp makes them), the
-# test suite's ROM-like programs, and the real ROMs of ../shared/roms when
-# they are there. A run is stopped after LIMIT CPU seconds.
+# test suite's ROM-like programs, and the real ROMs of ROM_DIR when it is
+# there. A run is stopped after LIMIT CPU seconds.
 #
-# Usage: bench/suggest-run.sh [build-directory [limit-seconds]]   (build-bench, 120)
+# Usage: bench/suggest-run.sh [build-directory [limit-seconds [rom-dir]]]
+#        (build-bench, 120, ../shared/roms; a relative path is taken from the project root)
 # DADAZE_BENCH_CPU picks the core every run is pinned to (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 limit=${2:-120}
+roms=${3:-../shared/roms}
 cpu=${DADAZE_BENCH_CPU:-2}
 
 scripts/install-deps.sh >&2
@@ -25,9 +27,10 @@ if command -v taskset >/dev/null 2>&1; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-root=$(pwd)
-suggest="$root/$build/dadaze-suggest"
-timer="$root/$build/bench/cpu_time"
+build=$(cd "$build" && pwd)
+roms=$( (cd "$roms" 2>/dev/null && pwd) || true)
+suggest="$build/dadaze-suggest"
+timer="$build/bench/cpu_time"
 
 echo "dadaze-suggest $(git describe --always --dirty 2>/dev/null || echo '?'), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), pinned to core $cpu"
@@ -57,11 +60,11 @@ for asm in tests/fixtures/suggest/*.asm; do
   measure "$name" "$dir" ROM.CMD
 done
 
-if [ -d ../shared/roms ]; then
-  for cmd in ../shared/roms/*.cmd; do
+if [ -n "$roms" ]; then
+  for cmd in "$roms"/*.cmd; do
     name=$(basename "$cmd" .cmd)
     mkdir -p "$work/$name"
-    cp "../shared/roms/$name.bin" "$cmd" "$work/$name/"
+    cp "$roms/$name.bin" "$cmd" "$work/$name/"
     measure "$name" "$work/$name" "$name.cmd"
   done
 fi
