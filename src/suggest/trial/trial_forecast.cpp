@@ -286,7 +286,7 @@ std::vector<std::int32_t> GroupsBeside(const TrialBench& bench,
 }
 
 void ForecastTrials(TrialBench& bench, bool besideDoubtful) {
-    const int mode = besideDoubtful ? 1 : 0;
+    const std::size_t mode = besideDoubtful ? 1 : 0;
     std::vector<std::uint8_t>& surely = bench.forecast.surelyFails[mode];
     surely.assign(kMemorySize, 0);
     // Without the forecast every trial may meet the walk or seal.

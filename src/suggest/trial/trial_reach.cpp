@@ -308,7 +308,7 @@ void MakeReach(TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
     if (!bench.forecast.grouped) {
         GroupTrials(bench);
     }
-    const int mode = besideDoubtful ? 1 : 0;
+    const std::size_t mode = besideDoubtful ? 1 : 0;
     const std::int32_t core = bench.forecast.largestAt;
     if (bench.reach[mode].result < 0 && bench.forecast.largestSize >= kLeastReach &&
         core != start && bench.cached[mode][static_cast<std::size_t>(core)] < 0) {
@@ -322,7 +322,7 @@ void MakeReach(TrialBench& bench, std::uint16_t start, bool besideDoubtful) {
 // that fails fails too.
 void KeepReach(TrialBench& bench, const Traced& traced, std::uint16_t start, bool besideDoubtful,
                std::int32_t group, std::int32_t index) {
-    const int mode = besideDoubtful ? 1 : 0;
+    const std::size_t mode = besideDoubtful ? 1 : 0;
     TrialReach& reach = bench.reach[mode];
     if (!(traced.onePass || traced.sealed.size() == 1) || group < 0 ||
         group != bench.forecast.largestGroup || traced.added.size() < kLeastReach ||
@@ -364,7 +364,7 @@ void KeepReach(TrialBench& bench, const Traced& traced, std::uint16_t start, boo
 // again, where its paths run into the reach's group; false where it must be made.
 Told TrialByReach(TrialBench& bench, std::uint16_t start, bool besideDoubtful,
                   TrialResult& result) {
-    const int mode = besideDoubtful ? 1 : 0;
+    const std::size_t mode = besideDoubtful ? 1 : 0;
     TrialReach& reach = bench.reach[mode];
     if (reach.result < 0 || reach.traced[start]) {
         return Told::Unknown;
